@@ -1,0 +1,25 @@
+#include "input/input_text.h"
+
+#include <utility>
+
+InputText::InputText(std::string bytes)
+    : owner_(std::make_shared<const std::string>(std::move(bytes))), text_(*owner_) {}
+
+void InputText::readSpare() {
+  if (pos_ < text_.size()) {
+    spares_.push_back(pos_++);
+  } else {
+    atEnd_ = true;
+  }
+}
+
+std::vector<std::string_view> InputText::transcript() const {
+  std::vector<std::string_view> pieces;
+  size_t from = 0;
+  for (size_t spare : spares_) {
+    if (spare > from) pieces.push_back(text_.substr(from, spare - from));
+    from = spare + 1;
+  }
+  if (pos_ > from) pieces.push_back(text_.substr(from, pos_ - from));
+  return pieces;
+}

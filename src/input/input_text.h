@@ -1,0 +1,58 @@
+#ifndef RELJOIN_INPUT_INPUT_TEXT_H_
+#define RELJOIN_INPUT_INPUT_TEXT_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The whole input, read strictly forward one character at a time.
+//
+// Every character read is part of the transcript except the ones taken with
+// readSpare, so the transcript is never copied character by character: it
+// is the input less the recorded spare positions (see transcript()).
+class InputText {
+ public:
+  // `bytes` are the input after line-end folding (input/line_ends.h).
+  explicit InputText(std::string bytes);
+
+  // True once a read has failed; stays true. Reading the last character does
+  // not set it: the next read attempt does.
+  bool atEnd() const { return atEnd_; }
+
+  // Reads one character into `c`; false, and atEnd() from then on, when
+  // there is none.
+  bool read(char& c) {
+    if (pos_ < text_.size()) {
+      c = text_[pos_++];
+      return true;
+    }
+    atEnd_ = true;
+    return false;
+  }
+
+  // Reads one character beside the transcript and discards it.
+  void readSpare();
+
+  // Unread rest of the input, and consuming a prefix of it, for scans that
+  // take many characters at once.
+  std::string_view rest() const { return std::string_view(text_).substr(pos_); }
+  void advance(size_t n) { pos_ += n; }
+  void markEnd() { atEnd_ = true; }
+
+  // The bytes, kept alive for as long as any holder of this pointer lives.
+  const std::shared_ptr<const std::string>& owner() const { return owner_; }
+
+  // The transcript of what has been read so far, as pieces in order.
+  std::vector<std::string_view> transcript() const;
+
+ private:
+  std::shared_ptr<const std::string> owner_;
+  std::string_view text_;
+  size_t pos_ = 0;
+  bool atEnd_ = false;
+  std::vector<size_t> spares_;
+};
+
+#endif  // RELJOIN_INPUT_INPUT_TEXT_H_

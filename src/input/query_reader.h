@@ -1,0 +1,19 @@
+#ifndef RELJOIN_INPUT_QUERY_READER_H_
+#define RELJOIN_INPUT_QUERY_READER_H_
+
+#include <string>
+#include <vector>
+
+#include "input/input_text.h"
+
+// Reads the query's name: everything up to the first "(", less blanks, tabs
+// and line feeds. The "(" is consumed. Leaves the name in `token`.
+void readQueryName(InputText& in, std::string& token);
+
+// Reads the query's entries, separated by "," and ended by ")", into
+// `queryList`, which gains at least one entry unless the input has already
+// ended. Blanks, tabs and line feeds are dropped, so an entry may be empty
+// but never holds a blank.
+void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& queryList);
+
+#endif  // RELJOIN_INPUT_QUERY_READER_H_

@@ -1,0 +1,41 @@
+#ifndef RELJOIN_JOIN_JOIN_INDEX_H_
+#define RELJOIN_JOIN_JOIN_INDEX_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "model/tuple_list.h"
+
+// A hash index over the tuples of a stored part, keyed by the values at
+// `key` positions. The tuples of one key are chained in the part's order, so
+// walking a chain visits them exactly as a nested loop would.
+struct JoinIndex {
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // Builds the index of `part` (stored) on the fields at `key`.
+  JoinIndex(const TuplePart& part, const std::vector<int32_t>& key);
+
+  // The first tuple whose key fields equal `values` (one per key position),
+  // or kNone; `hash` is keyHash(values).
+  uint32_t find(uint64_t hash, const std::vector<std::string_view>& values) const;
+  // The next tuple of the same key, or kNone.
+  uint32_t next(uint32_t i) const { return next_[i]; }
+
+  static uint64_t keyHash(const std::vector<std::string_view>& values);
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t headPlusOne;  // 0: empty slot
+  };
+  bool keyEquals(uint32_t tuple, const std::vector<std::string_view>& values) const;
+
+  const TuplePart& part_;
+  std::vector<int32_t> key_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> next_;
+  size_t mask_ = 0;
+};
+
+#endif  // RELJOIN_JOIN_JOIN_INDEX_H_

@@ -1,0 +1,7 @@
+#include "model/relation.h"
+
+void Relation::Clear() {
+  attrs.clear();
+  tuples.clear();
+  name.clear();
+}

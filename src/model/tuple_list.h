@@ -1,0 +1,61 @@
+#ifndef RELJOIN_MODEL_TUPLE_LIST_H_
+#define RELJOIN_MODEL_TUPLE_LIST_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/arena.h"
+#include "model/ertek.h"
+
+struct JoinIndex;  // join/join_index.h
+
+// A run of tuples. A stored part holds its texts; a pending part describes
+// the tuples of a product or a natural join of two other parts and makes
+// them only when they are walked (join/tuple_stream.h), so a join result
+// that is only written out never has to be held in memory.
+//
+// A part never changes once another list or part shares it.
+struct TuplePart {
+  enum class Kind { kStored, kProduct, kJoin };
+  Kind kind = Kind::kStored;
+
+  // kStored: the texts, and what keeps their bytes alive.
+  std::vector<TupleText> texts;
+  std::vector<std::shared_ptr<const void>> owners;
+  Arena arena;
+
+  // kProduct and kJoin: for every left tuple in order, the right tuples in
+  // order, each pair giving (for a product) left "," right, or (for a join,
+  // when the key fields agree) left followed by "," and each carried field.
+  std::shared_ptr<const TuplePart> left;   // stored or pending
+  std::shared_ptr<const TuplePart> right;  // always stored
+  std::vector<int32_t> leftKey;            // kJoin: field positions compared
+  std::vector<int32_t> rightKey;           //   pairwise with these
+  std::vector<int32_t> carried;            // kJoin: right fields appended, ascending
+  mutable std::shared_ptr<const JoinIndex> index;  // built on first walk
+
+  int depth = 0;  // pending parts between this one and its stored base
+};
+
+// An ordered list of tuple texts with value semantics: a copy is cheap and
+// independent, since parts are shared only while nobody changes them.
+class TupleList {
+ public:
+  // Appends a copy of `text`.
+  void append(TupleText text);
+  // Appends `text` without copying; `owner` keeps its bytes alive.
+  void appendShared(TupleText text, const std::shared_ptr<const void>& owner);
+  // Appends all tuples of `part`, which must not change afterwards.
+  void appendPart(std::shared_ptr<const TuplePart> part);
+  void clear() { parts_.clear(); }
+
+  const std::vector<std::shared_ptr<const TuplePart>>& parts() const { return parts_; }
+
+ private:
+  TuplePart& storedTail();
+
+  std::vector<std::shared_ptr<const TuplePart>> parts_;
+};
+
+#endif  // RELJOIN_MODEL_TUPLE_LIST_H_

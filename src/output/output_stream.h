@@ -1,0 +1,55 @@
+#ifndef RELJOIN_OUTPUT_OUTPUT_STREAM_H_
+#define RELJOIN_OUTPUT_OUTPUT_STREAM_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A buffered byte sink: a file descriptor, or a string for tests. Writes
+// that fail are remembered, not thrown: once one has failed, later writes
+// are dropped, and error() gives the system's error number of the first.
+class OutputStream {
+ public:
+  // Writes to `fd`, which the stream closes in close().
+  explicit OutputStream(int fd);
+  // Appends to `*capture`.
+  explicit OutputStream(std::string* capture);
+  ~OutputStream();
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  void write(std::string_view bytes) {
+    if (bytes.size() <= kBufferSize - used_) {
+      std::copy(bytes.begin(), bytes.end(), buffer_ + used_);
+      used_ += bytes.size();
+    } else {
+      writeSlow(bytes);
+    }
+  }
+  void put(char c) {
+    if (used_ == kBufferSize) flush();
+    buffer_[used_++] = c;
+  }
+
+  // Hands everything buffered to the system.
+  void flush();
+  // Flushes and closes the file; its failure counts like a failed write.
+  void close();
+
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kBufferSize = size_t{1} << 20;
+  void writeSlow(std::string_view bytes);
+  void sendAll(const char* data, size_t n);
+
+  int fd_ = -1;
+  std::string* capture_ = nullptr;
+  char* buffer_;
+  size_t used_ = 0;
+  int error_ = 0;
+};
+
+#endif  // RELJOIN_OUTPUT_OUTPUT_STREAM_H_

@@ -1,0 +1,17 @@
+#ifndef RELJOIN_OUTPUT_WRITE_RESULT_H_
+#define RELJOIN_OUTPUT_WRITE_RESULT_H_
+
+#include "input/input_text.h"
+#include "model/relation.h"
+#include "output/output_stream.h"
+
+// Writes the transcript of everything `in` has read: the input less its
+// spare characters.
+void writeTranscript(const InputText& in, OutputStream& outf);
+
+// Appends the result block: one line break, the header line
+// "result(name type,...)" and one line per tuple, in order; then flushes, so
+// the file is complete once this returns. Sets result's name to the header.
+void writeResult(Relation& result, OutputStream& outf);
+
+#endif  // RELJOIN_OUTPUT_WRITE_RESULT_H_
