@@ -34,7 +34,7 @@ int fail(const std::string& message) {
 int run(const char* inputPath, const char* outputPath) {
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
-  std::string bytes;
+  ByteBuffer bytes;
   int error = 0;
   dev_t device = 0;
   ino_t inode = 0;

@@ -1,14 +1,15 @@
 #ifndef RELJOIN_INPUT_INPUT_FILE_H_
 #define RELJOIN_INPUT_INPUT_FILE_H_
 
-#include <string>
 #include <sys/types.h>
+
+#include "model/huge_allocator.h"
 
 // Reads the whole file at `path` (a regular file, a pipe or a FIFO) into
 // `bytes`. On failure returns false with `error` set to the system's error
 // number; `bytes` is then unspecified. On success `device` and `inode`
 // identify the file.
-bool readInputFile(const char* path, std::string& bytes, int& error, dev_t& device,
+bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& device,
                    ino_t& inode);
 
 // True when `path` names the file identified by `device` and `inode`, through

@@ -2,8 +2,11 @@
 
 #include <utility>
 
-InputText::InputText(std::string bytes)
-    : owner_(std::make_shared<const std::string>(std::move(bytes))), text_(*owner_) {}
+InputText::InputText(ByteBuffer bytes)
+    : owner_(std::make_shared<const ByteBuffer>(std::move(bytes))),
+      text_(owner_->data(), owner_->size()) {}
+
+InputText::InputText(std::string_view bytes) : InputText(ByteBuffer(bytes.begin(), bytes.end())) {}
 
 void InputText::readSpare() {
   if (pos_ < text_.size()) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/huge_allocator.h"
+
 // The whole input, read strictly forward one character at a time.
 //
 // Every character read is part of the transcript except the ones taken with
@@ -15,7 +17,8 @@
 class InputText {
  public:
   // `bytes` are the input after line-end folding (input/line_ends.h).
-  explicit InputText(std::string bytes);
+  explicit InputText(ByteBuffer bytes);
+  explicit InputText(std::string_view bytes);
 
   // True once a read has failed; stays true. Reading the last character does
   // not set it: the next read attempt does.
@@ -42,13 +45,13 @@ class InputText {
   void markEnd() { atEnd_ = true; }
 
   // The bytes, kept alive for as long as any holder of this pointer lives.
-  const std::shared_ptr<const std::string>& owner() const { return owner_; }
+  const std::shared_ptr<const ByteBuffer>& owner() const { return owner_; }
 
   // The transcript of what has been read so far, as pieces in order.
   std::vector<std::string_view> transcript() const;
 
  private:
-  std::shared_ptr<const std::string> owner_;
+  std::shared_ptr<const ByteBuffer> owner_;
   std::string_view text_;
   size_t pos_ = 0;
   bool atEnd_ = false;

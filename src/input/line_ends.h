@@ -1,10 +1,17 @@
 #ifndef RELJOIN_INPUT_LINE_ENDS_H_
 #define RELJOIN_INPUT_LINE_ENDS_H_
 
+#include <cstddef>
 #include <string>
+
+#include "model/huge_allocator.h"
 
 // Text-mode reading: each carriage return directly followed by a line feed
 // becomes that line feed; any other carriage return stays as it is.
 void foldLineEnds(std::string& bytes);
+void foldLineEnds(ByteBuffer& bytes);
+
+// The same on `n` bytes at `data`, in place; returns the new length.
+size_t foldLineEnds(char* data, size_t n);
 
 #endif  // RELJOIN_INPUT_LINE_ENDS_H_

@@ -8,15 +8,11 @@
 
 // Start offsets of every field of `text` (split at each ","), appended to
 // `starts`. A text always has at least one field.
+// Tuples are short, so a plain loop beats a library call per field.
 inline void appendFieldStarts(std::string_view text, size_t base, std::vector<size_t>& starts) {
   starts.push_back(base);
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const void* comma = std::memchr(p, ',', static_cast<size_t>(end - p));
-    if (comma == nullptr) break;
-    p = static_cast<const char*>(comma) + 1;
-    starts.push_back(base + static_cast<size_t>(p - text.data()));
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',') starts.push_back(base + i + 1);
   }
 }
 

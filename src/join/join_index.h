@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/huge_allocator.h"
 #include "model/tuple_list.h"
 
 // A hash index over the tuples of a stored part, keyed by the values at
@@ -22,6 +23,16 @@ struct JoinIndex {
   // The next tuple of the same key, or kNone.
   uint32_t next(uint32_t i) const { return next_[i]; }
 
+  // Lookups touch memory at random. These warm the cache for a find of
+  // `hash` that follows soon: first the slot, then the tuple it leads to.
+  void prefetchSlot(uint64_t hash) const {
+    __builtin_prefetch(&slots_[static_cast<size_t>(hash >> 32) & mask_]);
+  }
+  // The first tuple whose key hash matches (its key may still differ), or
+  // kNone.
+  uint32_t candidate(uint64_t hash) const;
+  TupleText text(uint32_t i) const { return part_.texts[i]; }
+
   static uint64_t keyHash(const std::vector<std::string_view>& values);
 
  private:
@@ -33,8 +44,8 @@ struct JoinIndex {
 
   const TuplePart& part_;
   std::vector<int32_t> key_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> next_;
+  std::vector<Slot, HugeAllocator<Slot>> slots_;
+  std::vector<uint32_t, HugeAllocator<uint32_t>> next_;
   size_t mask_ = 0;
 };
 

@@ -8,17 +8,92 @@
 
 namespace {
 
-// Walks one part depth first: for each tuple of the stored base, the row is
-// extended stage by stage, so rows come out in exactly the order in which
-// nested loops over the stages would make them.
+// Rows in flight between two stages of a walk, with the start of every
+// field, so that each row is split into fields only once.
+class Batch {
+ public:
+  static constexpr size_t kRows = 256;
+  static constexpr size_t kBytes = 64 * 1024;
+
+  size_t rows() const { return rowEnd_.size(); }
+  bool full() const { return rowEnd_.size() >= kRows || bytes_.size() >= kBytes; }
+  void clear() {
+    bytes_.clear();
+    rowEnd_.clear();
+    fields_.clear();
+    rowFieldsEnd_.clear();
+  }
+
+  std::string_view row(size_t i) const {
+    size_t b = i == 0 ? 0 : rowEnd_[i - 1];
+    return std::string_view(bytes_).substr(b, rowEnd_[i] - b);
+  }
+
+  // Field k of row i; as Ertek, a missing field is the empty text.
+  std::string_view field(size_t i, int32_t k) const {
+    size_t first = i == 0 ? 0 : rowFieldsEnd_[i - 1];
+    size_t count = rowFieldsEnd_[i] - first;
+    if (k < 0 || static_cast<size_t>(k) >= count) return {};
+    size_t b = fields_[first + static_cast<size_t>(k)];
+    size_t e = static_cast<size_t>(k) + 1 < count ? fields_[first + static_cast<size_t>(k) + 1] - 1
+                                                   : rowEnd_[i];
+    return std::string_view(bytes_).substr(b, e - b);
+  }
+
+  // A new row holding `text`.
+  void beginRow(std::string_view text) {
+    rowBegin_ = bytes_.size();
+    appendFieldStarts(text, bytes_.size(), fields_);
+    bytes_.append(text.data(), text.size());
+  }
+  // A new row holding a copy of row i of `from`.
+  void beginRow(const Batch& from, size_t i) {
+    rowBegin_ = bytes_.size();
+    size_t fromBegin = i == 0 ? 0 : from.rowEnd_[i - 1];
+    size_t first = i == 0 ? 0 : from.rowFieldsEnd_[i - 1];
+    for (size_t f = first; f < from.rowFieldsEnd_[i]; ++f) {
+      fields_.push_back(from.fields_[f] - fromBegin + rowBegin_);
+    }
+    bytes_.append(from.bytes_, fromBegin, from.rowEnd_[i] - fromBegin);
+  }
+  // Appends "," and `value`, one field that holds no ",".
+  void appendField(std::string_view value) {
+    bytes_.push_back(',');
+    fields_.push_back(bytes_.size());
+    bytes_.append(value.data(), value.size());
+  }
+  // Appends "," and a whole tuple text, which may hold several fields.
+  void appendText(std::string_view text) {
+    bytes_.push_back(',');
+    appendFieldStarts(text, bytes_.size(), fields_);
+    bytes_.append(text.data(), text.size());
+  }
+  void endRow() {
+    rowEnd_.push_back(bytes_.size());
+    rowFieldsEnd_.push_back(fields_.size());
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> rowEnd_;
+  std::vector<size_t> fields_;
+  std::vector<size_t> rowFieldsEnd_;
+  size_t rowBegin_ = 0;
+};
+
+// Walks one part: the tuples of its stored base flow through the pending
+// stages above it in batches. Each stage keeps its output rows in order and
+// passes them on only in order, so rows come out exactly as nested loops
+// over the stages would make them; batches let a join look up many keys at
+// once, fetching their slots and tuples before it needs them.
 class PartWalker {
  public:
   PartWalker(const TuplePart& top, RowSink sink, void* context) : sink_(sink), context_(context) {
     for (const TuplePart* p = &top; p != nullptr; p = p->left.get()) stages_.push_back(p);
     // stages_[0] is the stored base, the rest in the order they apply.
     std::reverse(stages_.begin(), stages_.end());
-    keyValues_.resize(stages_.size());
-    for (size_t s = 1; s < stages_.size(); ++s) keyValues_[s].resize(stages_[s]->leftKey.size());
+    out_.resize(stages_.size());
+    scratch_.resize(stages_.size());
   }
 
   void run() {
@@ -27,81 +102,110 @@ class PartWalker {
       for (TupleText t : base.texts) sink_(context_, t);
       return;
     }
+    Batch& rows = out_[0];
     for (TupleText t : base.texts) {
-      row_.assign(t.data(), t.size());
-      starts_.clear();
-      appendFieldStarts(t, 0, starts_);
-      descend(1);
+      rows.beginRow(t);
+      rows.endRow();
+      if (rows.full()) pass(0);
     }
+    for (size_t s = 0; s < stages_.size(); ++s) pass(s);
   }
 
  private:
-  void descend(size_t s) {
-    if (s == stages_.size()) {
-      sink_(context_, row_);
-      return;
+  // Hands stage s's rows to the next stage (or to the sink after the last).
+  void pass(size_t s) {
+    Batch& rows = out_[s];
+    if (rows.rows() == 0) return;
+    if (s + 1 == stages_.size()) {
+      for (size_t i = 0; i < rows.rows(); ++i) sink_(context_, rows.row(i));
+    } else {
+      feed(s + 1, rows);
     }
+    rows.clear();
+  }
+
+  void feed(size_t s, const Batch& in) {
     const TuplePart& stage = *stages_[s];
-    const size_t rowLen = row_.size();
-    const size_t fieldCount = starts_.size();
-    const std::vector<TupleText>& right = stage.right->texts;
+    Batch& out = out_[s];
+    const auto& right = stage.right->texts;
     if (stage.kind == TuplePart::Kind::kProduct) {
-      for (TupleText r : right) {
-        row_.push_back(',');
-        appendFieldStarts(r, row_.size(), starts_);
-        row_.append(r.data(), r.size());
-        descend(s + 1);
-        row_.resize(rowLen);
-        starts_.resize(fieldCount);
+      for (size_t i = 0; i < in.rows(); ++i) {
+        for (TupleText r : right) {
+          out.beginRow(in, i);
+          out.appendText(r);
+          out.endRow();
+          if (out.full()) pass(s);
+        }
       }
       return;
     }
-    std::vector<std::string_view>& values = keyValues_[s];
-    // Key values view row_, which is not touched until the lookup is done.
-    for (size_t k = 0; k < values.size(); ++k) values[k] = fieldAt(row_, starts_, stage.leftKey[k]);
-    // Built on the first probe, so a join whose left side is empty never
-    // pays for indexing its right side.
+    // Built on the first rows that reach it, so a join whose left side is
+    // empty never pays for indexing its right side.
     if (!stage.index) stage.index = std::make_shared<JoinIndex>(*stage.right, stage.rightKey);
     const JoinIndex& index = *stage.index;
-    for (uint32_t i = index.find(JoinIndex::keyHash(values), values); i != JoinIndex::kNone;
-         i = index.next(i)) {
-      appendCarried(right[i], stage.carried);
-      descend(s + 1);
-      row_.resize(rowLen);
-      starts_.resize(fieldCount);
+    const size_t n = in.rows();
+    // Passing rows on below runs later stages, so each stage has scratch
+    // of its own.
+    Scratch& scratch = scratch_[s];
+    std::vector<std::string_view>& values = scratch.values;
+    std::vector<uint64_t>& hashes = scratch.hashes;
+    std::vector<uint32_t>& candidates = scratch.candidates;
+    values.resize(stage.leftKey.size());
+    hashes.resize(n);
+    candidates.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t k = 0; k < values.size(); ++k) values[k] = in.field(i, stage.leftKey[k]);
+      hashes[i] = JoinIndex::keyHash(values);
+      index.prefetchSlot(hashes[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      candidates[i] = index.candidate(hashes[i]);
+      if (candidates[i] != JoinIndex::kNone) __builtin_prefetch(&right[candidates[i]]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (candidates[i] != JoinIndex::kNone) __builtin_prefetch(right[candidates[i]].data());
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (candidates[i] == JoinIndex::kNone) continue;
+      for (size_t k = 0; k < values.size(); ++k) values[k] = in.field(i, stage.leftKey[k]);
+      for (uint32_t r = index.find(hashes[i], values); r != JoinIndex::kNone; r = index.next(r)) {
+        out.beginRow(in, i);
+        appendCarried(out, right[r], stage.carried);
+        out.endRow();
+        if (out.full()) pass(s);
+      }
     }
   }
 
   // Appends "," and field k of `r` for each k of `carried` (ascending); a
   // position past r's last field adds an empty field.
-  void appendCarried(TupleText r, const std::vector<int32_t>& carried) {
+  static void appendCarried(Batch& out, TupleText r, const std::vector<int32_t>& carried) {
     size_t c = 0;
     int32_t field = 0;
     size_t pos = 0;
     while (c < carried.size() && pos <= r.size()) {
-      size_t end = r.find(',', pos);
-      if (end == std::string_view::npos) end = r.size();
+      size_t end = pos;
+      while (end < r.size() && r[end] != ',') ++end;
       if (field == carried[c]) {
-        row_.push_back(',');
-        starts_.push_back(row_.size());
-        row_.append(r.data() + pos, end - pos);
+        out.appendField(r.substr(pos, end - pos));
         ++c;
       }
       ++field;
       pos = end + 1;
     }
-    for (; c < carried.size(); ++c) {
-      row_.push_back(',');
-      starts_.push_back(row_.size());
-    }
+    for (; c < carried.size(); ++c) out.appendField({});
   }
 
   RowSink sink_;
   void* context_;
   std::vector<const TuplePart*> stages_;
-  std::vector<std::vector<std::string_view>> keyValues_;
-  std::string row_;
-  std::vector<size_t> starts_;
+  std::vector<Batch> out_;  // out_[s]: rows made by stage s, not yet passed on
+  struct Scratch {
+    std::vector<std::string_view> values;
+    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> candidates;
+  };
+  std::vector<Scratch> scratch_;
 };
 
 void storeRow(void* context, std::string_view row) {

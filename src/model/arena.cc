@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/huge_allocator.h"
+
 namespace {
 // Chunks grow with the arena so that large relations take few allocations
 // while small ones stay small.
@@ -10,12 +12,16 @@ constexpr size_t kFirstChunk = 4096;
 constexpr size_t kMaxChunk = size_t{8} << 20;
 }  // namespace
 
+Arena::~Arena() {
+  for (const Chunk& chunk : chunks_) hugeDeallocate(chunk.data, chunk.size);
+}
+
 char* Arena::reserve(size_t n) {
   if (cap_ - used_ < n) {
     size_t next = cap_ == 0 ? kFirstChunk : std::min(cap_ * 2, kMaxChunk);
     next = std::max(next, n);
-    chunks_.emplace_back(new char[next]);
-    cur_ = chunks_.back().get();
+    cur_ = static_cast<char*>(hugeAllocate(next));
+    chunks_.push_back(Chunk{cur_, next});
     used_ = 0;
     cap_ = next;
   }

@@ -11,6 +11,7 @@
 class Arena {
  public:
   Arena() = default;
+  ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -23,7 +24,11 @@ class Arena {
   std::string_view store(std::string_view text);
 
  private:
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  struct Chunk {
+    char* data;
+    size_t size;
+  };
+  std::vector<Chunk> chunks_;
   char* cur_ = nullptr;
   size_t used_ = 0;
   size_t cap_ = 0;

@@ -4,14 +4,15 @@
 
 std::string_view Ertek(TupleText text, int32_t n) {
   if (n < 0) return {};
+  // Tuple texts are short: a plain loop beats a library call per field.
+  const size_t size = text.size();
   size_t start = 0;
   for (int32_t k = 0; k < n; ++k) {
-    if (start >= text.size()) return {};
-    const void* comma = std::memchr(text.data() + start, ',', text.size() - start);
-    if (comma == nullptr) return {};
-    start = static_cast<size_t>(static_cast<const char*>(comma) - text.data()) + 1;
+    while (start < size && text[start] != ',') ++start;
+    if (start == size) return {};
+    ++start;
   }
-  size_t end = text.find(',', start);
-  if (end == std::string_view::npos) end = text.size();
+  size_t end = start;
+  while (end < size && text[end] != ',') ++end;
   return text.substr(start, end - start);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/arena.h"
+#include "model/huge_allocator.h"
 #include "model/ertek.h"
 
 struct JoinIndex;  // join/join_index.h
@@ -21,7 +22,7 @@ struct TuplePart {
   Kind kind = Kind::kStored;
 
   // kStored: the texts, and what keeps their bytes alive.
-  std::vector<TupleText> texts;
+  std::vector<TupleText, HugeAllocator<TupleText>> texts;
   std::vector<std::shared_ptr<const void>> owners;
   Arena arena;
 
