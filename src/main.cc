@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -51,7 +52,7 @@ int run(const char* inputPath, const char* outputPath) {
                 std::strerror(errno));
   }
   foldLineEnds(bytes);
-  InputText inpf(std::move(bytes));
+  InputText inpf(std::make_shared<const ByteBuffer>(std::move(bytes)));
   OutputStream outf(fd);
 
   std::cout << kOpenedPrefix << inputPath << kOpenedSuffix << std::endl;

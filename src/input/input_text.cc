@@ -2,11 +2,11 @@
 
 #include <utility>
 
-InputText::InputText(ByteBuffer bytes)
-    : owner_(std::make_shared<const ByteBuffer>(std::move(bytes))),
-      text_(owner_->data(), owner_->size()) {}
+InputText::InputText(std::shared_ptr<const ByteBuffer> bytes)
+    : owner_(std::move(bytes)), text_(owner_->data(), owner_->size()) {}
 
-InputText::InputText(std::string_view bytes) : InputText(ByteBuffer(bytes.begin(), bytes.end())) {}
+InputText::InputText(std::string_view bytes)
+    : InputText(std::make_shared<const ByteBuffer>(bytes.begin(), bytes.end())) {}
 
 void InputText::readSpare() {
   if (pos_ < text_.size()) {

@@ -17,8 +17,8 @@
 class InputText {
  public:
   // `bytes` are the input after line-end folding (input/line_ends.h).
-  explicit InputText(ByteBuffer bytes);
   explicit InputText(std::string_view bytes);
+  explicit InputText(std::shared_ptr<const ByteBuffer> bytes);
 
   // True once a read has failed; stays true. Reading the last character does
   // not set it: the next read attempt does.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/abs_reader.h"
+#include "input/line_scan.h"
 
 namespace {
 
@@ -67,33 +68,53 @@ void readAttributeList(InputText& in, std::string& token, Relation& work) {
 
 bool dropsOut(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
-// One tuple line: the characters up to the line feed, less blanks, tabs and
-// bytes of code 0. Returns 1 when a line feed ended it, 0 at the end of the
-// input. Most lines drop nothing and are kept as views of the input.
-int readTupleLine(InputText& in, std::string& token, Relation& work) {
-  std::string_view rest = in.rest();
-  const void* nl = std::memchr(rest.data(), '\n', rest.size());
-  std::string_view line =
-      nl ? rest.substr(0, static_cast<size_t>(static_cast<const char*>(nl) - rest.data())) : rest;
-  int closed = 0;
-  if (nl != nullptr) {
-    in.advance(line.size() + 1);
-    closed = 1;
-  } else {
-    in.advance(line.size());
-    in.markEnd();
+// Tuple lines up to the first line that retains no character, or the end of
+// the input. A line keeps its characters less blanks, tabs and bytes of code
+// 0. Runs of lines that drop nothing, most of any input, are kept as views
+// of the input itself; only the other lines are copied.
+void readTupleLines(InputText& in, std::string& token, Relation& work) {
+  const char* runBegin = nullptr;
+  const char* runEnd = nullptr;
+  size_t runCount = 0;
+  auto endRun = [&] {
+    work.tuples.appendLines(std::string_view(runBegin, static_cast<size_t>(runEnd - runBegin)),
+                            runCount, in.owner());
+    runCount = 0;
+  };
+  while (!in.atEnd()) {
+    std::string_view rest = in.rest();
+    const char* begin = rest.data();
+    const char* end = begin + rest.size();
+    const char* stop = findLineBreakOrDropped(begin, end);
+    if (stop != begin && (stop == end || *stop == '\n')) {
+      if (runCount == 0) runBegin = begin;
+      runEnd = stop;
+      ++runCount;
+      if (stop == end) {
+        in.advance(rest.size());
+        in.markEnd();
+      } else {
+        in.advance(static_cast<size_t>(stop - begin) + 1);
+      }
+      continue;
+    }
+    const char* lineEnd = std::find(stop, end, '\n');
+    const bool nl = lineEnd != end;
+    token.clear();
+    for (const char* p = begin; p < lineEnd; ++p) {
+      if (!dropsOut(*p)) token.push_back(*p);
+    }
+    if (nl) {
+      in.advance(static_cast<size_t>(lineEnd - begin) + 1);
+    } else {
+      in.advance(rest.size());
+      in.markEnd();
+    }
+    if (token.empty()) break;  // the line that ends the block
+    if (runCount > 0) endRun();
+    work.tuples.append(token);
   }
-  if (std::none_of(line.begin(), line.end(), dropsOut)) {
-    if (!line.empty()) work.tuples.appendShared(line, in.owner());
-    return line.empty() ? closed : 0;
-  }
-  token.clear();
-  for (char c : line) {
-    if (!dropsOut(c)) token.push_back(c);
-  }
-  if (token.empty()) return closed;
-  work.tuples.append(token);
-  return 0;
+  if (runCount > 0) endRun();
 }
 
 }  // namespace
@@ -105,9 +126,7 @@ void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>
     abs_reader(in, token, "(", " \n\t", "(");
     work.name = token;
     readAttributeList(in, token, work);
-    // A line that retains no character ends the block; any other is a tuple.
-    int closed = 0;
-    while (!in.atEnd() && closed == 0) closed = readTupleLine(in, token, work);
+    readTupleLines(in, token, work);
     relations.push_back(work);
   }
   work.Clear();

@@ -11,62 +11,72 @@ uint64_t JoinIndex::keyHash(const std::vector<std::string_view>& values) {
   return h;
 }
 
-JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key)
-    : part_(part), key_(key) {
-  const auto& texts = part.texts;
-  const size_t n = texts.size();
-  if (n >= kNone) throw std::length_error("relation too large to index");
+JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : key_(key) {
+  forEachBaseText(part, [this](TupleText t) {
+    if (t.size() >= UINT32_MAX || entries_.size() + 1 >= kNone) {
+      throw std::length_error("relation too large to index");
+    }
+    entries_.push_back(Entry{t.data(), static_cast<uint32_t>(t.size()), kNone});
+  });
+  const size_t n = entries_.size();
   size_t cap = 16;
   while (cap < n + n / 3 + 1) cap *= 2;
   slots_.assign(cap, Slot{0, 0});
   mask_ = cap - 1;
-  next_.assign(n, kNone);
 
-  // Hashing runs through the texts in order; the inserts that follow touch
-  // slots at random, so each slot is fetched a few inserts ahead.
-  std::vector<uint64_t, HugeAllocator<uint64_t>> hashes(n);
+  // Inserting from the last tuple to the first at the chain heads leaves
+  // every chain in the part's order. Hashes are made a chunk at a time, in
+  // order; the inserts touch slots at random, so each slot is fetched a few
+  // inserts before it is needed.
+  constexpr size_t kChunk = 4096;
+  constexpr size_t kAhead = 16;
+  std::vector<uint64_t> hashes;
   std::vector<size_t> starts;
   std::vector<std::string_view> values(key_.size());
-  for (size_t i = 0; i < n; ++i) {
+  auto keyValues = [&](uint32_t i) {
+    TupleText t = text(i);
     starts.clear();
-    appendFieldStarts(texts[i], 0, starts);
-    for (size_t k = 0; k < key_.size(); ++k) values[k] = fieldAt(texts[i], starts, key_[k]);
-    hashes[i] = keyHash(values);
-  }
-  constexpr size_t kAhead = 16;
-  // Inserting from the last tuple to the first at the chain heads leaves
-  // every chain in the part's order.
-  for (size_t i = n; i-- > 0;) {
-    if (i >= kAhead) prefetchSlot(hashes[i - kAhead]);
-    const uint64_t h64 = hashes[i];
-    const uint32_t h = static_cast<uint32_t>(h64);
-    bool valuesReady = false;
-    for (size_t s = static_cast<size_t>(h64 >> 32) & mask_;; s = (s + 1) & mask_) {
-      Slot& slot = slots_[s];
-      if (slot.headPlusOne == 0) {
-        slot = Slot{h, static_cast<uint32_t>(i) + 1};
-        break;
-      }
-      if (slot.hash != h) continue;
-      if (!valuesReady) {
-        starts.clear();
-        appendFieldStarts(texts[i], 0, starts);
-        for (size_t k = 0; k < key_.size(); ++k) values[k] = fieldAt(texts[i], starts, key_[k]);
-        valuesReady = true;
-      }
-      if (keyEquals(slot.headPlusOne - 1, values)) {
-        next_[i] = slot.headPlusOne - 1;
-        slot.headPlusOne = static_cast<uint32_t>(i) + 1;
-        break;
+    appendFieldStarts(t, 0, starts);
+    for (size_t k = 0; k < key_.size(); ++k) values[k] = fieldAt(t, starts, key_[k]);
+  };
+  for (size_t chunkEnd = n; chunkEnd > 0;) {
+    const size_t chunkBegin = chunkEnd > kChunk ? chunkEnd - kChunk : 0;
+    hashes.resize(chunkEnd - chunkBegin);
+    for (size_t i = chunkBegin; i < chunkEnd; ++i) {
+      keyValues(static_cast<uint32_t>(i));
+      hashes[i - chunkBegin] = keyHash(values);
+    }
+    for (size_t i = chunkEnd; i-- > chunkBegin;) {
+      if (i >= chunkBegin + kAhead) prefetchSlot(hashes[i - kAhead - chunkBegin]);
+      const uint64_t h64 = hashes[i - chunkBegin];
+      const uint32_t h = static_cast<uint32_t>(h64);
+      bool valuesReady = false;
+      for (size_t s = static_cast<size_t>(h64 >> 32) & mask_;; s = (s + 1) & mask_) {
+        Slot& slot = slots_[s];
+        if (slot.headPlusOne == 0) {
+          slot = Slot{h, static_cast<uint32_t>(i) + 1};
+          break;
+        }
+        if (slot.hash != h) continue;
+        if (!valuesReady) {
+          keyValues(static_cast<uint32_t>(i));
+          valuesReady = true;
+        }
+        if (keyEquals(slot.headPlusOne - 1, values)) {
+          entries_[i].next = slot.headPlusOne - 1;
+          slot.headPlusOne = static_cast<uint32_t>(i) + 1;
+          break;
+        }
       }
     }
+    chunkEnd = chunkBegin;
   }
 }
 
 bool JoinIndex::keyEquals(uint32_t tuple, const std::vector<std::string_view>& values) const {
-  TupleText text = part_.texts[tuple];
+  TupleText t = text(tuple);
   for (size_t k = 0; k < key_.size(); ++k) {
-    if (Ertek(text, key_[k]) != values[k]) return false;
+    if (Ertek(t, key_[k]) != values[k]) return false;
   }
   return true;
 }

@@ -14,14 +14,14 @@
 struct JoinIndex {
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // Builds the index of `part` (stored) on the fields at `key`.
+  // Builds the index of `part` (stored or lines) on the fields at `key`.
   JoinIndex(const TuplePart& part, const std::vector<int32_t>& key);
 
   // The first tuple whose key fields equal `values` (one per key position),
   // or kNone; `hash` is keyHash(values).
   uint32_t find(uint64_t hash, const std::vector<std::string_view>& values) const;
   // The next tuple of the same key, or kNone.
-  uint32_t next(uint32_t i) const { return next_[i]; }
+  uint32_t next(uint32_t i) const { return entries_[i].next; }
 
   // Lookups touch memory at random. These warm the cache for a find of
   // `hash` that follows soon: first the slot, then the tuple it leads to.
@@ -31,7 +31,9 @@ struct JoinIndex {
   // The first tuple whose key hash matches (its key may still differ), or
   // kNone.
   uint32_t candidate(uint64_t hash) const;
-  TupleText text(uint32_t i) const { return part_.texts[i]; }
+  void prefetchEntry(uint32_t i) const { __builtin_prefetch(&entries_[i]); }
+  void prefetchText(uint32_t i) const { __builtin_prefetch(entries_[i].data); }
+  TupleText text(uint32_t i) const { return TupleText(entries_[i].data, entries_[i].size); }
 
   static uint64_t keyHash(const std::vector<std::string_view>& values);
 
@@ -42,10 +44,17 @@ struct JoinIndex {
   };
   bool keyEquals(uint32_t tuple, const std::vector<std::string_view>& values) const;
 
-  const TuplePart& part_;
+  // One per tuple, in the part's order: a lookup that finds a tuple finds its
+  // text and the next tuple of its key in one place.
+  struct Entry {
+    const char* data;
+    uint32_t size;
+    uint32_t next;
+  };
+
   std::vector<int32_t> key_;
   std::vector<Slot, HugeAllocator<Slot>> slots_;
-  std::vector<uint32_t, HugeAllocator<uint32_t>> next_;
+  std::vector<Entry, HugeAllocator<Entry>> entries_;
   size_t mask_ = 0;
 };
 

@@ -30,7 +30,7 @@ void naturalJoinStep(Relation& result, const Relation& block, Relation& work) {
   }
 
   TupleList blockTuples = block.tuples;
-  std::shared_ptr<const TuplePart> right = asStoredPart(blockTuples);
+  std::shared_ptr<const TuplePart> right = asBasePart(blockTuples);
   std::shared_ptr<const TuplePart> left = asSinglePart(result.tuples);
   if (left && right) {
     auto part = std::make_shared<TuplePart>();

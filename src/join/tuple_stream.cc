@@ -99,15 +99,15 @@ class PartWalker {
   void run() {
     const TuplePart& base = *stages_[0];
     if (stages_.size() == 1) {
-      for (TupleText t : base.texts) sink_(context_, t);
+      forEachBaseText(base, [this](TupleText t) { sink_(context_, t); });
       return;
     }
     Batch& rows = out_[0];
-    for (TupleText t : base.texts) {
+    forEachBaseText(base, [&](TupleText t) {
       rows.beginRow(t);
       rows.endRow();
       if (rows.full()) pass(0);
-    }
+    });
     for (size_t s = 0; s < stages_.size(); ++s) pass(s);
   }
 
@@ -127,10 +127,9 @@ class PartWalker {
   void feed(size_t s, const Batch& in) {
     const TuplePart& stage = *stages_[s];
     Batch& out = out_[s];
-    const auto& right = stage.right->texts;
     if (stage.kind == TuplePart::Kind::kProduct) {
       for (size_t i = 0; i < in.rows(); ++i) {
-        for (TupleText r : right) {
+        for (TupleText r : stage.right->texts) {
           out.beginRow(in, i);
           out.appendText(r);
           out.endRow();
@@ -160,17 +159,17 @@ class PartWalker {
     }
     for (size_t i = 0; i < n; ++i) {
       candidates[i] = index.candidate(hashes[i]);
-      if (candidates[i] != JoinIndex::kNone) __builtin_prefetch(&right[candidates[i]]);
+      if (candidates[i] != JoinIndex::kNone) index.prefetchEntry(candidates[i]);
     }
     for (size_t i = 0; i < n; ++i) {
-      if (candidates[i] != JoinIndex::kNone) __builtin_prefetch(right[candidates[i]].data());
+      if (candidates[i] != JoinIndex::kNone) index.prefetchText(candidates[i]);
     }
     for (size_t i = 0; i < n; ++i) {
       if (candidates[i] == JoinIndex::kNone) continue;
       for (size_t k = 0; k < values.size(); ++k) values[k] = in.field(i, stage.leftKey[k]);
       for (uint32_t r = index.find(hashes[i], values); r != JoinIndex::kNone; r = index.next(r)) {
         out.beginRow(in, i);
-        appendCarried(out, right[r], stage.carried);
+        appendCarried(out, index.text(r), stage.carried);
         out.endRow();
         if (out.full()) pass(s);
       }
@@ -246,10 +245,29 @@ std::shared_ptr<const TuplePart> asSinglePart(TupleList& list) {
   return stored;
 }
 
+std::shared_ptr<const TuplePart> asBasePart(TupleList& list) {
+  const auto& parts = list.parts();
+  if (parts.empty()) return nullptr;
+  if (parts.size() == 1 && (parts[0]->kind == TuplePart::Kind::kStored ||
+                            parts[0]->kind == TuplePart::Kind::kLines)) {
+    return parts[0];
+  }
+  return asStoredPart(list);
+}
+
 std::shared_ptr<const TuplePart> asStoredPart(TupleList& list) {
   const auto& parts = list.parts();
   if (parts.empty()) return nullptr;
   if (parts.size() == 1 && parts[0]->kind == TuplePart::Kind::kStored) return parts[0];
+  if (parts.size() == 1 && parts[0]->kind == TuplePart::Kind::kLines) {
+    // The texts stay where they are; only their views are made.
+    auto views = std::make_shared<TuplePart>();
+    views->owners = parts[0]->owners;
+    forEachBaseText(*parts[0], [&](TupleText t) { views->texts.push_back(t); });
+    list.clear();
+    list.appendPart(views);
+    return views;
+  }
   std::shared_ptr<const TuplePart> stored = store(list);
   list.clear();
   list.appendPart(stored);

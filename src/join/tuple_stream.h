@@ -30,6 +30,9 @@ constexpr int kMaxPendingDepth = 24;
 // part. May replace `list`'s parts with the stored equivalent.
 std::shared_ptr<const TuplePart> asSinglePart(TupleList& list);
 
+// As above, but the part is a stored or a lines part.
+std::shared_ptr<const TuplePart> asBasePart(TupleList& list);
+
 // As above, but the part is always a stored one.
 std::shared_ptr<const TuplePart> asStoredPart(TupleList& list);
 

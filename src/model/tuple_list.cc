@@ -26,6 +26,17 @@ void TupleList::appendShared(TupleText text, const std::shared_ptr<const void>& 
   part.texts.push_back(text);
 }
 
+void TupleList::appendLines(std::string_view lines, size_t count,
+                            const std::shared_ptr<const void>& owner) {
+  if (count == 0) return;
+  auto part = std::make_shared<TuplePart>();
+  part->kind = TuplePart::Kind::kLines;
+  part->lines = lines;
+  part->lineCount = count;
+  part->owners.push_back(owner);
+  parts_.push_back(std::move(part));
+}
+
 void TupleList::appendPart(std::shared_ptr<const TuplePart> part) {
   if (part) parts_.push_back(std::move(part));
 }

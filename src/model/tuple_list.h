@@ -2,6 +2,7 @@
 #define RELJOIN_MODEL_TUPLE_LIST_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,14 +12,15 @@
 
 struct JoinIndex;  // join/join_index.h
 
-// A run of tuples. A stored part holds its texts; a pending part describes
+// A run of tuples. A stored part holds its texts, a lines part is a run of
+// input lines that are tuple texts as they stand; a pending part describes
 // the tuples of a product or a natural join of two other parts and makes
 // them only when they are walked (join/tuple_stream.h), so a join result
 // that is only written out never has to be held in memory.
 //
 // A part never changes once another list or part shares it.
 struct TuplePart {
-  enum class Kind { kStored, kProduct, kJoin };
+  enum class Kind { kStored, kLines, kProduct, kJoin };
   Kind kind = Kind::kStored;
 
   // kStored: the texts, and what keeps their bytes alive.
@@ -26,11 +28,16 @@ struct TuplePart {
   std::vector<std::shared_ptr<const void>> owners;
   Arena arena;
 
+  // kLines: `lineCount` texts, each but the last followed by a line feed
+  // in `lines`; owners[0] keeps the bytes alive.
+  std::string_view lines;
+  size_t lineCount = 0;
+
   // kProduct and kJoin: for every left tuple in order, the right tuples in
   // order, each pair giving (for a product) left "," right, or (for a join,
   // when the key fields agree) left followed by "," and each carried field.
-  std::shared_ptr<const TuplePart> left;   // stored or pending
-  std::shared_ptr<const TuplePart> right;  // always stored
+  std::shared_ptr<const TuplePart> left;   // any kind
+  std::shared_ptr<const TuplePart> right;  // stored (kProduct), stored or lines (kJoin)
   std::vector<int32_t> leftKey;            // kJoin: field positions compared
   std::vector<int32_t> rightKey;           //   pairwise with these
   std::vector<int32_t> carried;            // kJoin: right fields appended, ascending
@@ -47,6 +54,9 @@ class TupleList {
   void append(TupleText text);
   // Appends `text` without copying; `owner` keeps its bytes alive.
   void appendShared(TupleText text, const std::shared_ptr<const void>& owner);
+  // Appends the `count` lines of `lines` (split at line feeds) without
+  // copying; `owner` keeps their bytes alive.
+  void appendLines(std::string_view lines, size_t count, const std::shared_ptr<const void>& owner);
   // Appends all tuples of `part`, which must not change afterwards.
   void appendPart(std::shared_ptr<const TuplePart> part);
   void clear() { parts_.clear(); }
@@ -58,5 +68,22 @@ class TupleList {
 
   std::vector<std::shared_ptr<const TuplePart>> parts_;
 };
+
+// Calls f(text) for each text of a stored or lines part, in order.
+template <class F>
+void forEachBaseText(const TuplePart& part, F&& f) {
+  if (part.kind == TuplePart::Kind::kStored) {
+    for (TupleText t : part.texts) f(t);
+    return;
+  }
+  const char* p = part.lines.data();
+  const char* end = p + part.lines.size();
+  for (size_t k = 0; k < part.lineCount && p <= end; ++k) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* e = nl ? static_cast<const char*>(nl) : end;
+    f(TupleText(p, static_cast<size_t>(e - p)));
+    p = e + 1;
+  }
+}
 
 #endif  // RELJOIN_MODEL_TUPLE_LIST_H_
