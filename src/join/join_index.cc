@@ -12,6 +12,7 @@ uint64_t JoinIndex::keyHash(const std::vector<std::string_view>& values) {
 }
 
 JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : key_(key) {
+  entries_.reserve(part.kind == TuplePart::Kind::kLines ? part.lineCount : part.texts.size());
   forEachBaseText(part, [this](TupleText t) {
     if (t.size() >= UINT32_MAX || entries_.size() + 1 >= kNone) {
       throw std::length_error("relation too large to index");
@@ -26,10 +27,11 @@ JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : k
 
   // Inserting from the last tuple to the first at the chain heads leaves
   // every chain in the part's order. Hashes are made a chunk at a time, in
-  // order; the inserts touch slots at random, so each slot is fetched a few
-  // inserts before it is needed.
+  // order; the inserts touch slots at random, and a key met before is
+  // compared with the text of its chain's head, so each insert fetches the
+  // slot, then the head's entry, then its text, a few inserts ahead.
   constexpr size_t kChunk = 4096;
-  constexpr size_t kAhead = 16;
+  constexpr size_t kAhead = 24;
   std::vector<uint64_t> hashes;
   std::vector<size_t> starts;
   std::vector<std::string_view> values(key_.size());
@@ -48,6 +50,14 @@ JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : k
     }
     for (size_t i = chunkEnd; i-- > chunkBegin;) {
       if (i >= chunkBegin + kAhead) prefetchSlot(hashes[i - kAhead - chunkBegin]);
+      if (i >= chunkBegin + kAhead / 2) {
+        uint32_t head = candidate(hashes[i - kAhead / 2 - chunkBegin]);
+        if (head != kNone) prefetchEntry(head);
+      }
+      if (i >= chunkBegin + kAhead / 4) {
+        uint32_t head = candidate(hashes[i - kAhead / 4 - chunkBegin]);
+        if (head != kNone) prefetchText(head);
+      }
       const uint64_t h64 = hashes[i - chunkBegin];
       const uint32_t h = static_cast<uint32_t>(h64);
       bool valuesReady = false;

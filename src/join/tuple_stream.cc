@@ -8,12 +8,25 @@
 
 namespace {
 
+std::shared_ptr<const JoinIndex> indexOf(const TuplePart& right, const std::vector<int32_t>& key) {
+  for (const auto& [positions, index] : right.indexes) {
+    if (positions == key) return index;
+  }
+  auto index = std::make_shared<const JoinIndex>(right, key);
+  right.indexes.emplace_back(key, index);
+  return index;
+}
+
 // Rows in flight between two stages of a walk, with the start of every
 // field, so that each row is split into fields only once.
 class Batch {
  public:
   static constexpr size_t kRows = 256;
   static constexpr size_t kBytes = 64 * 1024;
+
+  // Rows that only go to the sink are never split, so their fields need
+  // not be kept.
+  void keepFields(bool keep) { keepFields_ = keep; }
 
   size_t rows() const { return rowEnd_.size(); }
   bool full() const { return rowEnd_.size() >= kRows || bytes_.size() >= kBytes; }
@@ -43,29 +56,31 @@ class Batch {
   // A new row holding `text`.
   void beginRow(std::string_view text) {
     rowBegin_ = bytes_.size();
-    appendFieldStarts(text, bytes_.size(), fields_);
+    if (keepFields_) appendFieldStarts(text, bytes_.size(), fields_);
     bytes_.append(text.data(), text.size());
   }
   // A new row holding a copy of row i of `from`.
   void beginRow(const Batch& from, size_t i) {
     rowBegin_ = bytes_.size();
     size_t fromBegin = i == 0 ? 0 : from.rowEnd_[i - 1];
-    size_t first = i == 0 ? 0 : from.rowFieldsEnd_[i - 1];
-    for (size_t f = first; f < from.rowFieldsEnd_[i]; ++f) {
-      fields_.push_back(from.fields_[f] - fromBegin + rowBegin_);
+    if (keepFields_) {
+      size_t first = i == 0 ? 0 : from.rowFieldsEnd_[i - 1];
+      for (size_t f = first; f < from.rowFieldsEnd_[i]; ++f) {
+        fields_.push_back(from.fields_[f] - fromBegin + rowBegin_);
+      }
     }
     bytes_.append(from.bytes_, fromBegin, from.rowEnd_[i] - fromBegin);
   }
   // Appends "," and `value`, one field that holds no ",".
   void appendField(std::string_view value) {
     bytes_.push_back(',');
-    fields_.push_back(bytes_.size());
+    if (keepFields_) fields_.push_back(bytes_.size());
     bytes_.append(value.data(), value.size());
   }
   // Appends "," and a whole tuple text, which may hold several fields.
   void appendText(std::string_view text) {
     bytes_.push_back(',');
-    appendFieldStarts(text, bytes_.size(), fields_);
+    if (keepFields_) appendFieldStarts(text, bytes_.size(), fields_);
     bytes_.append(text.data(), text.size());
   }
   void endRow() {
@@ -79,6 +94,7 @@ class Batch {
   std::vector<size_t> fields_;
   std::vector<size_t> rowFieldsEnd_;
   size_t rowBegin_ = 0;
+  bool keepFields_ = true;
 };
 
 // Walks one part: the tuples of its stored base flow through the pending
@@ -93,6 +109,7 @@ class PartWalker {
     // stages_[0] is the stored base, the rest in the order they apply.
     std::reverse(stages_.begin(), stages_.end());
     out_.resize(stages_.size());
+    out_.back().keepFields(false);
     scratch_.resize(stages_.size());
   }
 
@@ -140,7 +157,7 @@ class PartWalker {
     }
     // Built on the first rows that reach it, so a join whose left side is
     // empty never pays for indexing its right side.
-    if (!stage.index) stage.index = std::make_shared<JoinIndex>(*stage.right, stage.rightKey);
+    if (!stage.index) stage.index = indexOf(*stage.right, stage.rightKey);
     const JoinIndex& index = *stage.index;
     const size_t n = in.rows();
     // Passing rows on below runs later stages, so each stage has scratch

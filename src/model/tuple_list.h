@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/arena.h"
@@ -42,6 +43,10 @@ struct TuplePart {
   std::vector<int32_t> rightKey;           //   pairwise with these
   std::vector<int32_t> carried;            // kJoin: right fields appended, ascending
   mutable std::shared_ptr<const JoinIndex> index;  // built on first walk
+
+  // Indexes of this part (as a join's right side) by key positions, so that
+  // joining the same block on the same names again reuses the index.
+  mutable std::vector<std::pair<std::vector<int32_t>, std::shared_ptr<const JoinIndex>>> indexes;
 
   int depth = 0;  // pending parts between this one and its stored base
 };
