@@ -6,25 +6,26 @@
 #include <string_view>
 #include <vector>
 
-// Start offsets of every field of `text` (split at each ","), appended to
-// `starts`. A text always has at least one field.
-// Tuples are short, so a plain loop beats a library call per field.
-inline void appendFieldStarts(std::string_view text, size_t base, std::vector<size_t>& starts) {
-  starts.push_back(base);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ',') starts.push_back(base + i + 1);
+// Field n of `text`, exactly as Ertek gives it, for the join's inner loops:
+// tuples are short, so a plain loop in line beats a call per field.
+inline std::string_view fieldOf(std::string_view text, int32_t n) {
+  if (n < 0) return {};
+  const size_t size = text.size();
+  size_t start = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    while (start < size && text[start] != ',') ++start;
+    if (start == size) return {};
+    ++start;
   }
+  size_t end = start;
+  while (end < size && text[end] != ',') ++end;
+  return text.substr(start, end - start);
 }
 
-// Field n of a text whose field starts are `starts`; as Ertek, a position
-// past the last field gives the empty text.
-inline std::string_view fieldAt(std::string_view text, const std::vector<size_t>& starts,
-                                int32_t n) {
-  if (n < 0 || static_cast<size_t>(n) >= starts.size()) return {};
-  size_t b = starts[static_cast<size_t>(n)];
-  size_t e = static_cast<size_t>(n) + 1 < starts.size() ? starts[static_cast<size_t>(n) + 1] - 1
-                                                         : text.size();
-  return text.substr(b, e - b);
+// values[k] := field key[k] of `text`, for every k.
+inline void keyFields(std::string_view text, const std::vector<int32_t>& key,
+                      std::vector<std::string_view>& values) {
+  for (size_t k = 0; k < key.size(); ++k) values[k] = fieldOf(text, key[k]);
 }
 
 // A fast, well-mixed hash of a byte string.
@@ -50,8 +51,12 @@ inline uint64_t hashBytes(std::string_view s) {
   return h ^ (h >> 32);
 }
 
-inline uint64_t hashCombine(uint64_t seed, uint64_t h) {
-  return (seed ^ h) * 0x9E3779B97F4A7C15ull + (seed >> 17);
+// The hash of a key made of several values, in order.
+inline uint64_t keyHash(const std::vector<std::string_view>& values) {
+  if (values.size() == 1) return hashBytes(values[0]);
+  uint64_t h = 0;
+  for (std::string_view v : values) h = (h ^ hashBytes(v)) * 0x9E3779B97F4A7C15ull + (h >> 17);
+  return h;
 }
 
 #endif  // RELJOIN_JOIN_FIELDS_H_

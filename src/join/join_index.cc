@@ -4,13 +4,6 @@
 
 #include "join/fields.h"
 
-uint64_t JoinIndex::keyHash(const std::vector<std::string_view>& values) {
-  if (values.size() == 1) return hashBytes(values[0]);
-  uint64_t h = 0;
-  for (std::string_view v : values) h = hashCombine(h, hashBytes(v));
-  return h;
-}
-
 JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : key_(key) {
   entries_.reserve(part.kind == TuplePart::Kind::kLines ? part.lineCount : part.texts.size());
   forEachBaseText(part, [this](TupleText t) {
@@ -33,14 +26,8 @@ JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : k
   constexpr size_t kChunk = 4096;
   constexpr size_t kAhead = 24;
   std::vector<uint64_t> hashes;
-  std::vector<size_t> starts;
   std::vector<std::string_view> values(key_.size());
-  auto keyValues = [&](uint32_t i) {
-    TupleText t = text(i);
-    starts.clear();
-    appendFieldStarts(t, 0, starts);
-    for (size_t k = 0; k < key_.size(); ++k) values[k] = fieldAt(t, starts, key_[k]);
-  };
+  auto keyValues = [&](uint32_t i) { keyFields(text(i), key_, values); };
   for (size_t chunkEnd = n; chunkEnd > 0;) {
     const size_t chunkBegin = chunkEnd > kChunk ? chunkEnd - kChunk : 0;
     hashes.resize(chunkEnd - chunkBegin);
@@ -86,7 +73,7 @@ JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : k
 bool JoinIndex::keyEquals(uint32_t tuple, const std::vector<std::string_view>& values) const {
   TupleText t = text(tuple);
   for (size_t k = 0; k < key_.size(); ++k) {
-    if (Ertek(t, key_[k]) != values[k]) return false;
+    if (fieldOf(t, key_[k]) != values[k]) return false;
   }
   return true;
 }

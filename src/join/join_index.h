@@ -18,7 +18,7 @@ struct JoinIndex {
   JoinIndex(const TuplePart& part, const std::vector<int32_t>& key);
 
   // The first tuple whose key fields equal `values` (one per key position),
-  // or kNone; `hash` is keyHash(values).
+  // or kNone; `hash` is keyHash(values) (join/fields.h).
   uint32_t find(uint64_t hash, const std::vector<std::string_view>& values) const;
   // The next tuple of the same key, or kNone.
   uint32_t next(uint32_t i) const { return entries_[i].next; }
@@ -35,7 +35,6 @@ struct JoinIndex {
   void prefetchText(uint32_t i) const { __builtin_prefetch(entries_[i].data); }
   TupleText text(uint32_t i) const { return TupleText(entries_[i].data, entries_[i].size); }
 
-  static uint64_t keyHash(const std::vector<std::string_view>& values);
 
  private:
   struct Slot {

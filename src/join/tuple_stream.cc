@@ -1,6 +1,7 @@
 #include "join/tuple_stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "join/fields.h"
@@ -17,84 +18,46 @@ std::shared_ptr<const JoinIndex> indexOf(const TuplePart& right, const std::vect
   return index;
 }
 
-// Rows in flight between two stages of a walk, with the start of every
-// field, so that each row is split into fields only once.
+// Rows in flight between two stages of a walk, packed into one buffer.
 class Batch {
  public:
   static constexpr size_t kRows = 256;
   static constexpr size_t kBytes = 64 * 1024;
 
-  // Rows that only go to the sink are never split, so their fields need
-  // not be kept.
-  void keepFields(bool keep) { keepFields_ = keep; }
-
   size_t rows() const { return rowEnd_.size(); }
-  bool full() const { return rowEnd_.size() >= kRows || bytes_.size() >= kBytes; }
+  bool full() const { return rowEnd_.size() >= kRows || used_ >= kBytes; }
   void clear() {
-    bytes_.clear();
+    used_ = 0;
     rowEnd_.clear();
-    fields_.clear();
-    rowFieldsEnd_.clear();
   }
 
   std::string_view row(size_t i) const {
     size_t b = i == 0 ? 0 : rowEnd_[i - 1];
-    return std::string_view(bytes_).substr(b, rowEnd_[i] - b);
+    return std::string_view(bytes_.data() + b, rowEnd_[i] - b);
   }
 
-  // Field k of row i; as Ertek, a missing field is the empty text.
-  std::string_view field(size_t i, int32_t k) const {
-    size_t first = i == 0 ? 0 : rowFieldsEnd_[i - 1];
-    size_t count = rowFieldsEnd_[i] - first;
-    if (k < 0 || static_cast<size_t>(k) >= count) return {};
-    size_t b = fields_[first + static_cast<size_t>(k)];
-    size_t e = static_cast<size_t>(k) + 1 < count ? fields_[first + static_cast<size_t>(k) + 1] - 1
-                                                   : rowEnd_[i];
-    return std::string_view(bytes_).substr(b, e - b);
+  // A new row that starts with `text`.
+  void beginRow(std::string_view text) { append(text.data(), text.size()); }
+  // Appends "," and `text`.
+  void appendField(std::string_view text) {
+    char* p = grow(text.size() + 1);
+    *p = ',';
+    std::memcpy(p + 1, text.data(), text.size());
   }
-
-  // A new row holding `text`.
-  void beginRow(std::string_view text) {
-    rowBegin_ = bytes_.size();
-    if (keepFields_) appendFieldStarts(text, bytes_.size(), fields_);
-    bytes_.append(text.data(), text.size());
-  }
-  // A new row holding a copy of row i of `from`.
-  void beginRow(const Batch& from, size_t i) {
-    rowBegin_ = bytes_.size();
-    size_t fromBegin = i == 0 ? 0 : from.rowEnd_[i - 1];
-    if (keepFields_) {
-      size_t first = i == 0 ? 0 : from.rowFieldsEnd_[i - 1];
-      for (size_t f = first; f < from.rowFieldsEnd_[i]; ++f) {
-        fields_.push_back(from.fields_[f] - fromBegin + rowBegin_);
-      }
-    }
-    bytes_.append(from.bytes_, fromBegin, from.rowEnd_[i] - fromBegin);
-  }
-  // Appends "," and `value`, one field that holds no ",".
-  void appendField(std::string_view value) {
-    bytes_.push_back(',');
-    if (keepFields_) fields_.push_back(bytes_.size());
-    bytes_.append(value.data(), value.size());
-  }
-  // Appends "," and a whole tuple text, which may hold several fields.
-  void appendText(std::string_view text) {
-    bytes_.push_back(',');
-    if (keepFields_) appendFieldStarts(text, bytes_.size(), fields_);
-    bytes_.append(text.data(), text.size());
-  }
-  void endRow() {
-    rowEnd_.push_back(bytes_.size());
-    rowFieldsEnd_.push_back(fields_.size());
-  }
+  void endRow() { rowEnd_.push_back(used_); }
 
  private:
-  std::string bytes_;
+  void append(const char* data, size_t n) { std::memcpy(grow(n), data, n); }
+  char* grow(size_t n) {
+    if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n + kBytes));
+    char* p = bytes_.data() + used_;
+    used_ += n;
+    return p;
+  }
+
+  std::vector<char> bytes_;
+  size_t used_ = 0;
   std::vector<size_t> rowEnd_;
-  std::vector<size_t> fields_;
-  std::vector<size_t> rowFieldsEnd_;
-  size_t rowBegin_ = 0;
-  bool keepFields_ = true;
 };
 
 // Walks one part: the tuples of its stored base flow through the pending
@@ -109,7 +72,6 @@ class PartWalker {
     // stages_[0] is the stored base, the rest in the order they apply.
     std::reverse(stages_.begin(), stages_.end());
     out_.resize(stages_.size());
-    out_.back().keepFields(false);
     scratch_.resize(stages_.size());
   }
 
@@ -146,9 +108,10 @@ class PartWalker {
     Batch& out = out_[s];
     if (stage.kind == TuplePart::Kind::kProduct) {
       for (size_t i = 0; i < in.rows(); ++i) {
+        std::string_view left = in.row(i);
         for (TupleText r : stage.right->texts) {
-          out.beginRow(in, i);
-          out.appendText(r);
+          out.beginRow(left);
+          out.appendField(r);
           out.endRow();
           if (out.full()) pass(s);
         }
@@ -170,8 +133,8 @@ class PartWalker {
     hashes.resize(n);
     candidates.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      for (size_t k = 0; k < values.size(); ++k) values[k] = in.field(i, stage.leftKey[k]);
-      hashes[i] = JoinIndex::keyHash(values);
+      keyFields(in.row(i), stage.leftKey, values);
+      hashes[i] = keyHash(values);
       index.prefetchSlot(hashes[i]);
     }
     for (size_t i = 0; i < n; ++i) {
@@ -183,9 +146,10 @@ class PartWalker {
     }
     for (size_t i = 0; i < n; ++i) {
       if (candidates[i] == JoinIndex::kNone) continue;
-      for (size_t k = 0; k < values.size(); ++k) values[k] = in.field(i, stage.leftKey[k]);
+      std::string_view left = in.row(i);
+      keyFields(left, stage.leftKey, values);
       for (uint32_t r = index.find(hashes[i], values); r != JoinIndex::kNone; r = index.next(r)) {
-        out.beginRow(in, i);
+        out.beginRow(left);
         appendCarried(out, index.text(r), stage.carried);
         out.endRow();
         if (out.full()) pass(s);
