@@ -6,20 +6,39 @@
 #include <string_view>
 #include <vector>
 
-// Field n of `text`, exactly as Ertek gives it, for the join's inner loops:
-// tuples are short, so a plain loop in line beats a call per field.
+// The first "," in [p, end), or end. Fields are short, so this looks at
+// eight bytes at a time in line rather than calling a library search.
+inline const char* findComma(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kCommas = kOnes * ',';
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    w ^= kCommas;
+    // The lowest flagged byte is the first zero byte of w, on a
+    // little-endian machine; flags above it may be false.
+    uint64_t zero = (w - kOnes) & ~w & kHigh;
+    if (zero != 0) return p + (__builtin_ctzll(zero) >> 3);
+    p += 8;
+  }
+#endif
+  while (p < end && *p != ',') ++p;
+  return p;
+}
+
+// Field n of `text`, exactly as Ertek gives it, for the join's inner loops.
 inline std::string_view fieldOf(std::string_view text, int32_t n) {
   if (n < 0) return {};
-  const size_t size = text.size();
-  size_t start = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
   for (int32_t k = 0; k < n; ++k) {
-    while (start < size && text[start] != ',') ++start;
-    if (start == size) return {};
-    ++start;
+    p = findComma(p, end);
+    if (p == end) return {};
+    ++p;
   }
-  size_t end = start;
-  while (end < size && text[end] != ',') ++end;
-  return text.substr(start, end - start);
+  return std::string_view(p, static_cast<size_t>(findComma(p, end) - p));
 }
 
 // values[k] := field key[k] of `text`, for every k.

@@ -162,16 +162,17 @@ class PartWalker {
   static void appendCarried(Batch& out, TupleText r, const std::vector<int32_t>& carried) {
     size_t c = 0;
     int32_t field = 0;
-    size_t pos = 0;
-    while (c < carried.size() && pos <= r.size()) {
-      size_t end = pos;
-      while (end < r.size() && r[end] != ',') ++end;
+    const char* p = r.data();
+    const char* end = p + r.size();
+    while (c < carried.size()) {
+      const char* comma = findComma(p, end);
       if (field == carried[c]) {
-        out.appendField(r.substr(pos, end - pos));
+        out.appendField(std::string_view(p, static_cast<size_t>(comma - p)));
         ++c;
       }
+      if (comma == end) break;
       ++field;
-      pos = end + 1;
+      p = comma + 1;
     }
     for (; c < carried.size(); ++c) out.appendField({});
   }
