@@ -18,6 +18,27 @@ std::shared_ptr<const JoinIndex> indexOf(const TuplePart& right, const std::vect
   return index;
 }
 
+// A growing byte string whose appends stay in line: the join's inner loops
+// make millions of short ones.
+class ByteString {
+ public:
+  std::string_view view() const { return std::string_view(bytes_.data(), used_); }
+  void clear() { used_ = 0; }
+  void push(char c) { *grow(1) = c; }
+  void append(const char* data, size_t n) { std::memcpy(grow(n), data, n); }
+
+ private:
+  char* grow(size_t n) {
+    if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n + 64));
+    char* p = bytes_.data() + used_;
+    used_ += n;
+    return p;
+  }
+
+  std::vector<char> bytes_;
+  size_t used_ = 0;
+};
+
 // Rows in flight between two stages of a walk, packed into one buffer.
 class Batch {
  public:
@@ -36,18 +57,15 @@ class Batch {
     return std::string_view(bytes_.data() + b, rowEnd_[i] - b);
   }
 
-  // A new row that starts with `text`.
-  void beginRow(std::string_view text) { append(text.data(), text.size()); }
-  // Appends "," and `text`.
-  void appendField(std::string_view text) {
-    char* p = grow(text.size() + 1);
-    *p = ',';
-    std::memcpy(p + 1, text.data(), text.size());
+  // Adds the row `head` followed by `tail`.
+  void addRow(std::string_view head, std::string_view tail) {
+    char* p = grow(head.size() + tail.size());
+    std::memcpy(p, head.data(), head.size());
+    std::memcpy(p + head.size(), tail.data(), tail.size());
+    rowEnd_.push_back(used_);
   }
-  void endRow() { rowEnd_.push_back(used_); }
 
  private:
-  void append(const char* data, size_t n) { std::memcpy(grow(n), data, n); }
   char* grow(size_t n) {
     if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n + kBytes));
     char* p = bytes_.data() + used_;
@@ -78,42 +96,53 @@ class PartWalker {
   void run() {
     const TuplePart& base = *stages_[0];
     if (stages_.size() == 1) {
-      forEachBaseText(base, [this](TupleText t) { sink_(context_, t); });
+      forEachBaseText(base, [this](TupleText t) { sink_(context_, t, {}); });
       return;
     }
-    Batch& rows = out_[0];
-    forEachBaseText(base, [&](TupleText t) {
-      rows.beginRow(t);
-      rows.endRow();
-      if (rows.full()) pass(0);
-    });
+    forEachBaseText(base, [&](TupleText t) { emit(0, t, {}); });
     for (size_t s = 0; s < stages_.size(); ++s) pass(s);
   }
 
  private:
-  // Hands stage s's rows to the next stage (or to the sink after the last).
+  // A row made by stage s: the last stage's rows go straight to the sink,
+  // the others wait in a batch for the next stage.
+  void emit(size_t s, std::string_view head, std::string_view tail) {
+    if (s + 1 == stages_.size()) {
+      sink_(context_, head, tail);
+      return;
+    }
+    out_[s].addRow(head, tail);
+    if (out_[s].full()) pass(s);
+  }
+
+  // Hands stage s's waiting rows to the next stage.
   void pass(size_t s) {
     Batch& rows = out_[s];
     if (rows.rows() == 0) return;
-    if (s + 1 == stages_.size()) {
-      for (size_t i = 0; i < rows.rows(); ++i) sink_(context_, rows.row(i));
-    } else {
-      feed(s + 1, rows);
-    }
+    feed(s + 1, rows);
     rows.clear();
   }
 
   void feed(size_t s, const Batch& in) {
     const TuplePart& stage = *stages_[s];
-    Batch& out = out_[s];
+    Scratch& scratch = scratch_[s];
     if (stage.kind == TuplePart::Kind::kProduct) {
+      // Each right tuple with its "," in front, once for the whole walk.
+      std::string& tails = scratch.tails;
+      std::vector<size_t>& tailEnds = scratch.tailEnds;
+      if (tailEnds.empty()) {
+        for (TupleText r : stage.right->texts) {
+          tails.push_back(',');
+          tails.append(r.data(), r.size());
+          tailEnds.push_back(tails.size());
+        }
+      }
       for (size_t i = 0; i < in.rows(); ++i) {
         std::string_view left = in.row(i);
-        for (TupleText r : stage.right->texts) {
-          out.beginRow(left);
-          out.appendField(r);
-          out.endRow();
-          if (out.full()) pass(s);
+        size_t begin = 0;
+        for (size_t end : tailEnds) {
+          emit(s, left, std::string_view(tails).substr(begin, end - begin));
+          begin = end;
         }
       }
       return;
@@ -125,7 +154,6 @@ class PartWalker {
     const size_t n = in.rows();
     // Passing rows on below runs later stages, so each stage has scratch
     // of its own.
-    Scratch& scratch = scratch_[s];
     std::vector<std::string_view>& values = scratch.values;
     std::vector<uint64_t>& hashes = scratch.hashes;
     std::vector<uint32_t>& candidates = scratch.candidates;
@@ -149,17 +177,16 @@ class PartWalker {
       std::string_view left = in.row(i);
       keyFields(left, stage.leftKey, values);
       for (uint32_t r = index.find(hashes[i], values); r != JoinIndex::kNone; r = index.next(r)) {
-        out.beginRow(left);
-        appendCarried(out, index.text(r), stage.carried);
-        out.endRow();
-        if (out.full()) pass(s);
+        carriedFields(index.text(r), stage.carried, scratch.tail);
+        emit(s, left, scratch.tail.view());
       }
     }
   }
 
-  // Appends "," and field k of `r` for each k of `carried` (ascending); a
-  // position past r's last field adds an empty field.
-  static void appendCarried(Batch& out, TupleText r, const std::vector<int32_t>& carried) {
+  // "," and field k of `r` for each k of `carried` (ascending), into `tail`;
+  // a position past r's last field adds an empty field.
+  static void carriedFields(TupleText r, const std::vector<int32_t>& carried, ByteString& tail) {
+    tail.clear();
     size_t c = 0;
     int32_t field = 0;
     const char* p = r.data();
@@ -167,14 +194,15 @@ class PartWalker {
     while (c < carried.size()) {
       const char* comma = findComma(p, end);
       if (field == carried[c]) {
-        out.appendField(std::string_view(p, static_cast<size_t>(comma - p)));
+        tail.push(',');
+        tail.append(p, static_cast<size_t>(comma - p));
         ++c;
       }
       if (comma == end) break;
       ++field;
       p = comma + 1;
     }
-    for (; c < carried.size(); ++c) out.appendField({});
+    for (; c < carried.size(); ++c) tail.push(',');
   }
 
   RowSink sink_;
@@ -182,6 +210,9 @@ class PartWalker {
   std::vector<const TuplePart*> stages_;
   std::vector<Batch> out_;  // out_[s]: rows made by stage s, not yet passed on
   struct Scratch {
+    ByteString tail;                  // a join's carried fields
+    std::string tails;                // a product's right tuples, each after ","
+    std::vector<size_t> tailEnds;
     std::vector<std::string_view> values;
     std::vector<uint64_t> hashes;
     std::vector<uint32_t> candidates;
@@ -189,13 +220,19 @@ class PartWalker {
   std::vector<Scratch> scratch_;
 };
 
-void storeRow(void* context, std::string_view row) {
+void storeRow(void* context, std::string_view head, std::string_view tail) {
   TuplePart& part = *static_cast<TuplePart*>(context);
-  part.texts.push_back(part.arena.store(row));
+  char* p = part.arena.reserve(head.size() + tail.size());
+  std::memcpy(p, head.data(), head.size());
+  std::memcpy(p + head.size(), tail.data(), tail.size());
+  part.arena.commit(head.size() + tail.size());
+  part.texts.push_back(TupleText(p, head.size() + tail.size()));
 }
 
-void collectRow(void* context, std::string_view row) {
-  static_cast<std::vector<std::string>*>(context)->emplace_back(row);
+void collectRow(void* context, std::string_view head, std::string_view tail) {
+  std::string row(head);
+  row += tail;
+  static_cast<std::vector<std::string>*>(context)->push_back(std::move(row));
 }
 
 // The tuples of `list` in one new stored part.

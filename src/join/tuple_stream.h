@@ -9,9 +9,11 @@
 
 #include "model/tuple_list.h"
 
-// Receives the tuples of a list one at a time. `row` is valid only during
-// the call.
-using RowSink = void (*)(void* context, std::string_view row);
+// Receives the tuples of a list one at a time: the tuple text is `head`
+// followed by `tail` (often empty), handed over in two pieces so that the
+// last join step need not copy its rows before they are written. Both are
+// valid only during the call.
+using RowSink = void (*)(void* context, std::string_view head, std::string_view tail);
 
 // Calls `sink` once per tuple of `list`, in list order. Pending parts are
 // made on the fly: a join probes an index of its right part, so the cost is

@@ -3,9 +3,10 @@
 #include "join/tuple_stream.h"
 
 namespace {
-void writeRow(void* context, std::string_view row) {
+void writeRow(void* context, std::string_view head, std::string_view tail) {
   OutputStream& outf = *static_cast<OutputStream*>(context);
-  outf.write(row);
+  outf.write(head);
+  outf.write(tail);
   outf.put('\n');
 }
 }  // namespace
