@@ -1,0 +1,454 @@
+#!/usr/bin/env bash
+# Benchmark of reljoin against sqlite3 (in memory) and coreutils sort+join on
+# the generated workloads W1..W4; prints a Markdown table of median wall time
+# and peak memory, the ratios, and a check that every tool gives the same bag
+# of result rows. Exits non-zero when a tool fails or the results differ.
+# Never reads standard input. See bench/README.md.
+set -euo pipefail
+export LC_ALL=C
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rows=1000000
+runs=5
+seed=1
+data="$repo/bench/data"
+build="$repo/build-release"
+timeout_s=1800
+scale=1
+workloads="w1 w2 w3 w4"
+
+usage() {
+  cat <<EOF
+usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir DIR]
+                    [--workloads "w1 w2 w3 w4"] [--timeout SECONDS] [--no-scale]
+
+  --rows N        rows per relation (default $rows)
+  --runs K        timed runs of each tool on each workload (default $runs)
+  --seed S        seed of the generated data (default $seed)
+  --data DIR      where the workloads and the outputs go (default bench/data)
+  --build-dir DIR where the Release build of reljoin goes (default build-release)
+  --workloads L   which workloads to run (default "$workloads")
+  --timeout S     longest a single run may take (default $timeout_s)
+  --no-scale      skip the runs of reljoin at N/10 rows (the growth ratio)
+EOF
+}
+
+die() {
+  echo "bench: $*" >&2
+  exit 1
+}
+log() { echo "bench: $*" >&2; }
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout)
+      [ $# -ge 2 ] || die "$1 needs a value"
+      case "$1" in
+        --rows) rows=$2 ;;
+        --runs) runs=$2 ;;
+        --seed) seed=$2 ;;
+        --data) data=$2 ;;
+        --build-dir) build=$2 ;;
+        --workloads) workloads=$2 ;;
+        --timeout) timeout_s=$2 ;;
+      esac
+      shift 2
+      ;;
+    --no-scale) scale=0; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 1 ;;
+  esac
+done
+
+for n in "$rows" "$runs" "$seed" "$timeout_s"; do
+  [[ "$n" =~ ^[0-9]+$ ]] || die "not a number: '$n'"
+done
+[ "$rows" -ge 10 ] || die "--rows must be at least 10"
+[ "$runs" -ge 1 ] || die "--runs must be at least 1"
+for w in $workloads; do
+  case "$w" in w1 | w2 | w3 | w4) ;; *) die "unknown workload '$w'" ;; esac
+done
+[ "$rows" -ge 100 ] || scale=0
+mkdir -p "$data" "$build"
+data=$(cd "$data" && pwd)
+build=$(cd "$build" && pwd)
+
+# --- Tools -------------------------------------------------------------------
+
+need=()
+command -v sqlite3 >/dev/null || need+=(sqlite3)
+command -v cmake >/dev/null || need+=(cmake)
+command -v make >/dev/null || need+=(make)
+command -v g++ >/dev/null || need+=(g++)
+if [ ${#need[@]} -gt 0 ]; then
+  log "installing ${need[*]} with apt-get"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+  "${sudo[@]}" apt-get update -q </dev/null >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${need[@]}" </dev/null >&2
+fi
+
+log "building reljoin (Release) in $build"
+if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+  cmake --build "$build" --target reljoin -j2; } </dev/null >"$build/bench-build.log" 2>&1; then
+  cat "$build/bench-build.log" >&2
+  die "the build failed"
+fi
+reljoin="$build/reljoin"
+gen="$build/bench-gen"
+timer="$build/bench-timer"
+for tool in gen timer; do
+  g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$build/bench-$tool" "$repo/bench/$tool.cc" \
+    </dev/null ||
+    die "bench/$tool.cc does not build"
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# --- Data --------------------------------------------------------------------
+
+# gen_data N: the workloads at N rows in $data/nN, made again only when the
+# size, the seed or the generator changed.
+gen_data() {
+  local n=$1 dir="$data/n$1" stamp
+  stamp="seed=$seed workloads=$workloads gen=$(cksum <"$repo/bench/gen.cc")"
+  if [ -f "$dir/stamp" ] && [ "$(cat "$dir/stamp")" = "$stamp" ]; then
+    return
+  fi
+  log "generating the workloads at $n rows in $dir"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$gen" --rows "$n" --seed "$seed" --out "$dir" --workloads "${workloads// /,}" </dev/null ||
+    die "the generator failed"
+  echo "$stamp" >"$dir/stamp"
+}
+
+# --- Measuring ---------------------------------------------------------------
+
+# run_timed STDOUT_FILE COMMAND...: runs COMMAND with no standard input and
+# its standard output in STDOUT_FILE; sets last_us (wall time, microseconds)
+# and last_kib (peak resident memory of its largest process, KiB), both
+# measured by bench-timer (fork to reaping; wait4's ru_maxrss). A failure or
+# a timeout ends the benchmark.
+run_timed() {
+  local out=$1 status=0
+  shift
+  "$timer" "$tmp/time" "$timeout_s" "$@" </dev/null >"$out" 2>"$tmp/stderr" || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$tmp/stderr" >&2
+    [ "$status" -ne 124 ] || die "timed out after $timeout_s s: $*"
+    die "failed with status $status: $*"
+  fi
+  read -r last_us last_kib <"$tmp/time"
+}
+
+# median VALUES...: the median, as an integer.
+median() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+secs() { awk -v us="$1" 'BEGIN { s = us / 1e6; printf(s < 1 ? "%.3f s" : "%.2f s", s) }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
+size() {
+  awk -v b="$1" 'BEGIN { if (b < 1e6) printf "%.0f kB", b / 1e3; else printf "%.0f MB", b / 1e6 }'
+}
+
+# --- Workloads ---------------------------------------------------------------
+
+declare -A relations=([w1]="R S" [w2]="A B C D" [w3]="R S" [w4]="R S")
+declare -A header=(
+  [w1]="result(k int,a char(8),b int,c char(8))"
+  [w2]="result(k1 int,a char(8),k2 int,k3 int,d char(8))"
+  [w3]="result(x int,p char(8),y int,q char(8))"
+  [w4]="result(k int,a char(8),b int,c char(8))"
+)
+declare -A select=(
+  [w1]="SELECT * FROM R NATURAL JOIN S;"
+  [w2]="SELECT * FROM A NATURAL JOIN B NATURAL JOIN C NATURAL JOIN D;"
+  [w3]="SELECT * FROM R CROSS JOIN S;"
+  [w4]="SELECT * FROM R NATURAL JOIN S;"
+)
+
+# write_scripts W DIR: the sqlite3 and coreutils scripts of workload W, whose
+# data are in DIR, writing into DIR/out. Both give the columns in reljoin's
+# order: the left relation's, then the right one's without the shared one.
+# shellcheck disable=SC2016  # the coreutils script expands its own variables
+write_scripts() {
+  local w=$1 dir=$2 od=$2/out rel
+  {
+    echo "PRAGMA temp_store=memory;"
+    for rel in ${relations[$w]}; do echo ".import --csv \"$dir/$rel.csv\" $rel"; done
+    echo ".mode list"
+    echo ".separator ,"
+    echo ".output \"$od/sqlite3.txt\""
+    echo "${select[$w]}"
+    echo ".output stdout"
+  } >"$od/sqlite3.sql"
+
+  [ "$w" != w3 ] || return 0
+  {
+    echo "set -euo pipefail"
+    echo "export LC_ALL=C"
+    printf 'cd %q\n' "$dir"
+    printf 'fifos=%q\n' "$tmp/fifos"
+    echo 'rm -rf "$fifos" && mkdir "$fifos"'
+    echo 'pids=()'
+    for rel in ${relations[$w]}; do
+      echo "mkfifo \"\$fifos/$rel\""
+      echo "sort -t, -k1,1 $rel.rows >\"\$fifos/$rel\" & pids+=(\$!)"
+    done
+    if [ "$w" = w2 ]; then
+      # A(k1,a) B(k1,k2) C(k2,k3) D(k3,d): k2 is field 3 after the first
+      # join, k3 field 4 after the second.
+      echo 'join -t, "$fifos/A" "$fifos/B" | sort -t, -k3,3 |'
+      echo '  join -t, -1 3 -2 1 -o 1.1,1.2,1.3,2.2 - "$fifos/C" | sort -t, -k4,4 |'
+      echo '  join -t, -1 4 -2 1 -o 1.1,1.2,1.3,1.4,2.2 - "$fifos/D" >out/coreutils.txt'
+    else
+      echo 'join -t, "$fifos/R" "$fifos/S" >out/coreutils.txt'
+    fi
+    echo 'for pid in "${pids[@]}"; do wait "$pid"; done'
+  } >"$od/coreutils.sh"
+}
+
+# tools_of W: the tools run on workload W (coreutils join cannot form a product).
+tools_of() {
+  if [ "$1" = w3 ]; then echo "reljoin sqlite3 cat"; else echo "reljoin sqlite3 coreutils cat"; fi
+}
+
+# run_tool W DIR TOOL: one timed run; records the sample.
+declare -A t_samples m_samples
+run_tool() {
+  local w=$1 dir=$2 tool=$3 od=$2/out
+  case "$tool" in
+    reljoin)
+      rm -f "$od/reljoin.txt"
+      run_timed "$od/reljoin.console" "$reljoin" "$dir/input.txt" "$od/reljoin.txt"
+      ;;
+    sqlite3)
+      rm -f "$od/sqlite3.txt"
+      run_timed "$od/sqlite3.console" sqlite3 -bail :memory: ".read \"$od/sqlite3.sql\""
+      ;;
+    coreutils)
+      rm -f "$od/coreutils.txt"
+      run_timed "$od/coreutils.console" bash "$od/coreutils.sh"
+      ;;
+    cat)
+      rm -f "$od/cat.txt"
+      run_timed "$od/cat.txt" cat "$od/reljoin.txt"
+      rm -f "$od/cat.txt"
+      ;;
+  esac
+  t_samples[$w.$tool]+="$last_us "
+  m_samples[$w.$tool]+="$last_kib "
+}
+
+# check W DIR: the sorted result rows of every tool must be the same; sets
+# rows_of[W] and check_of[W].
+declare -A rows_of check_of insize_of outsize_of
+failed=0
+check() {
+  local w=$1 od=$2/out tool got
+  got=$(grep -m 1 '^result(' "$od/reljoin.txt" || true)
+  if [ "$got" != "${header[$w]}" ]; then
+    log "$w: reljoin's header line is '$got', not '${header[$w]}'"
+    check_of[$w]="FAILED (header line)"
+    failed=1
+    return
+  fi
+  awk 'f { print } !f && /^result\(/ { f = 1 }' "$od/reljoin.txt" |
+    sort --parallel=2 -S 20% -T "$od" >"$od/reljoin.sorted"
+  rows_of[$w]=$(wc -l <"$od/reljoin.sorted")
+  local differ=()
+  for tool in sqlite3 coreutils; do
+    [ -f "$od/$tool.txt" ] || continue
+    sort --parallel=2 -S 20% -T "$od" "$od/$tool.txt" >"$od/$tool.sorted"
+    if ! cmp -s "$od/reljoin.sorted" "$od/$tool.sorted"; then
+      log "$w: $tool gives $(wc -l <"$od/$tool.sorted") rows, reljoin ${rows_of[$w]};" \
+        "the bags of rows differ"
+      differ+=("$tool")
+    fi
+    rm -f "$od/$tool.sorted"
+  done
+  if [ ${#differ[@]} -gt 0 ]; then
+    check_of[$w]="FAILED (${differ[*]} differ from reljoin)"
+    failed=1
+  elif [ "${rows_of[$w]}" -eq 0 ]; then
+    check_of[$w]="FAILED (no rows)"
+    failed=1
+  else
+    check_of[$w]="same"
+  fi
+  rm -f "$od/reljoin.sorted"
+}
+
+run_workloads() {
+  local n=$1 w dir r tool
+  for w in $workloads; do
+    dir="$data/n$n/$w"
+    mkdir -p "$dir/out"
+    rm -f "$dir"/out/*.txt
+    write_scripts "$w" "$dir"
+    log "$w at $n rows: $(tools_of "$w"), $runs run(s) each"
+    for ((r = 1; r <= runs; r++)); do
+      for tool in $(tools_of "$w"); do run_tool "$w" "$dir" "$tool"; done
+    done
+    insize_of[$w]=$(stat -c %s "$dir/input.txt")
+    outsize_of[$w]=$(stat -c %s "$dir/out/reljoin.txt")
+    check "$w" "$dir"
+  done
+}
+
+# Main runs, then reljoin alone at N/10 rows for the growth ratio.
+gen_data "$rows"
+load_start=$(cut -d' ' -f1 /proc/loadavg)
+run_workloads "$rows"
+declare -A small_us
+if [ "$scale" -eq 1 ]; then
+  small=$((rows / 10))
+  gen_data "$small"
+  for w in $workloads; do
+    dir="$data/n$small/$w"
+    mkdir -p "$dir/out"
+    log "$w at $small rows: reljoin, $runs run(s)"
+    samples=()
+    for ((r = 1; r <= runs; r++)); do
+      rm -f "$dir/out/reljoin.txt"
+      run_timed "$dir/out/reljoin.console" "$reljoin" "$dir/input.txt" "$dir/out/reljoin.txt"
+      samples+=("$last_us")
+    done
+    small_us[$w]=$(median "${samples[@]}")
+  done
+fi
+
+# --- Report ------------------------------------------------------------------
+
+declare -A med_us med_kib
+for key in "${!t_samples[@]}"; do
+  # shellcheck disable=SC2086
+  med_us[$key]=$(median ${t_samples[$key]})
+  # shellcheck disable=SC2086
+  med_kib[$key]=$(median ${m_samples[$key]})
+done
+
+# ratio A B: A / B with one decimal.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
+# mark VALUE OP LIMIT: " (target OP LIMIT: missed)" when VALUE misses it.
+mark() {
+  awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
+    ok = (op == ">=") ? v >= l : v <= l
+    if (!ok) printf " **missed**" }'
+}
+
+# count N: N with thousands separators.
+count() { sed -E ':a; s/^([0-9]+)([0-9]{3})/\1,\2/; ta' <<<"$1"; }
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+report() {
+  local w tool row line r
+  echo "### reljoin benchmark: $(count "$rows") rows per relation, median of $runs run(s)"
+  echo
+  echo "Machine: $(nproc) cores (${cpu:-unknown CPU}), $(uname -sr), $(date -u +%Y-%m-%d);" \
+    "$(sqlite3 --version | cut -d' ' -f1 | sed 's/^/sqlite3 /'), $(sort --version | head -n 1)."
+  echo "Load average (1 min) at the start: $load_start, at the end: $(cut -d' ' -f1 /proc/loadavg)."
+  echo "Command: \`bench/run.sh --rows $rows --runs $runs\`"
+  echo
+  line="| Tool: median wall time, peak memory |"
+  row="|---|"
+  for w in $workloads; do
+    line+=" ${w^^} |"
+    row+="---|"
+  done
+  echo "$line"
+  echo "$row"
+  for tool in reljoin sqlite3 coreutils cat; do
+    case "$tool" in
+      reljoin) line="| reljoin |" ;;
+      sqlite3) line="| sqlite3 in memory (\`.import\` CSV, NATURAL/CROSS JOIN to a file) |" ;;
+      coreutils) line="| coreutils \`sort\` + \`join\` (LC_ALL=C) |" ;;
+      cat) line="| \`cat\` of a file as large as reljoin's output (the I/O floor) |" ;;
+    esac
+    for w in $workloads; do
+      if [ -z "${med_us[$w.$tool]:-}" ]; then
+        line+=" - |"
+      elif [ "$tool" = cat ]; then
+        line+=" $(secs "${med_us[$w.$tool]}") |"
+      else
+        line+=" $(secs "${med_us[$w.$tool]}"), $(mib "${med_kib[$w.$tool]}") |"
+      fi
+    done
+    echo "$line"
+  done
+  line="| input / reljoin output (with the transcript) |"
+  for w in $workloads; do line+=" $(size "${insize_of[$w]}") / $(size "${outsize_of[$w]}") |"; done
+  echo "$line"
+  line="| result rows; same bag of rows from every tool |"
+  for w in $workloads; do line+=" $(count "${rows_of[$w]:-0}"); ${check_of[$w]:-?} |"; done
+  echo "$line"
+  echo
+
+  line="| Ratio (target) |"
+  row="|---|"
+  for w in $workloads; do
+    line+=" ${w^^} |"
+    row+="---|"
+  done
+  echo "$line"
+  echo "$row"
+  line="| sqlite3 time / reljoin time (at least 10 on W1, W2, W4) |"
+  for w in $workloads; do
+    r=$(ratio "${med_us[$w.sqlite3]}" "${med_us[$w.reljoin]}")
+    r+=x
+    [ "$w" = w3 ] || r+=$(mark "${r%x}" ">=" 10)
+    line+=" $r |"
+  done
+  echo "$line"
+  line="| sort+join time / reljoin time (at least 2.4 on W1, W2, W4) |"
+  for w in $workloads; do
+    if [ -z "${med_us[$w.coreutils]:-}" ]; then
+      line+=" - |"
+    else
+      r=$(ratio "${med_us[$w.coreutils]}" "${med_us[$w.reljoin]}")
+      line+=" ${r}x$(mark "$r" ">=" 2.4) |"
+    fi
+  done
+  echo "$line"
+  line="| reljoin time / cat time (at most 13 on W1, 1.5 on W3, 4 on W4) |"
+  for w in $workloads; do
+    r=$(ratio "${med_us[$w.reljoin]}" "${med_us[$w.cat]}")x
+    case "$w" in
+      w1) r+=$(mark "${r%x}" "<=" 13) ;;
+      w3) r+=$(mark "${r%x}" "<=" 1.5) ;;
+      w4) r+=$(mark "${r%x}" "<=" 4) ;;
+    esac
+    line+=" $r |"
+  done
+  echo "$line"
+  line="| reljoin peak memory (at most 100 MiB on W1, W4, 200 MiB on W2) |"
+  for w in $workloads; do
+    r=$(mib "${med_kib[$w.reljoin]}")
+    case "$w" in
+      w1 | w4) r+=$(mark "${med_kib[$w.reljoin]}" "<=" $((100 * 1024))) ;;
+      w2) r+=$(mark "${med_kib[$w.reljoin]}" "<=" $((200 * 1024))) ;;
+    esac
+    line+=" $r |"
+  done
+  echo "$line"
+  if [ "$scale" -eq 1 ]; then
+    line="| reljoin time at $(count "$rows") rows / at $(count "$small") rows (at most 11) |"
+    for w in $workloads; do
+      r=$(ratio "${med_us[$w.reljoin]}" "${small_us[$w]}")
+      line+=" ${r}x$(mark "$r" "<=" 11) |"
+    done
+    echo "$line"
+  fi
+  echo
+  echo "Peak memory is the largest resident set of one process (wait4's ru_maxrss); for"
+  echo "sort+join, whose sorts and joins run at the same time, it is the largest of them."
+}
+
+report | tee "$data/n$rows/report.md"
+if [ "$failed" -ne 0 ]; then
+  die "the tools do not give the same result rows (see above)"
+fi
