@@ -1,0 +1,41 @@
+#!/bin/sh
+# Makes the Debian package with CPack and checks it: its control fields, its
+# file list, and that the program unpacked from it runs the students example
+# with the checked-in output.
+#   tests/install/deb_test.sh CPACK BUILD_DIR SOURCE_DIR
+set -eu
+cpack=$1
+build=$2
+src=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "deb_package: $*" >&2
+  exit 1
+}
+
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+set -- "$tmp"/out/*.deb
+[ $# = 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
+deb=$1
+
+[ "$(dpkg-deb -f "$deb" Package)" = reljoin ] || fail "Package is not reljoin"
+[ -n "$(dpkg-deb -f "$deb" Version)" ] || fail "no Version"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
+dpkg-deb -f "$deb" Description | grep -q join || fail "Description says nothing of joins"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "Depends lacks libc6"
+
+dpkg-deb -c "$deb" >"$tmp/files"
+for path in ./usr/bin/reljoin ./usr/share/man/man1/reljoin.1 ./usr/share/doc/reljoin/README.md; do
+  grep -q " $path\$" "$tmp/files" || fail "the package lacks $path"
+done
+
+dpkg-deb -x "$deb" "$tmp/root"
+mkdir "$tmp/run"
+cp "$src/examples/students/input.txt" "$tmp/run/input.txt"
+(cd "$tmp/run" && "$tmp/root/usr/bin/reljoin" input.txt output.txt </dev/null >stdout 2>/dev/null) ||
+  fail "the packaged reljoin failed"
+cmp "$src/examples/students/output.txt" "$tmp/run/output.txt" || fail "output file differs"
+cmp "$src/examples/students/console.txt" "$tmp/run/stdout" || fail "standard output differs"
+echo "deb_package: ok ($(basename "$deb"))"

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Installs the build into a new temporary prefix and checks the installed
+# tree: bin/reljoin runs the students example and gives the checked-in output
+# and console, and the manual page and the documentation are in place.
+#   tests/install/install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -eu
+cmake=$1
+build=$2
+src=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "install_tree: $*" >&2
+  exit 1
+}
+
+prefix=$tmp/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" ||
+  { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+
+[ -x "$prefix/bin/reljoin" ] || fail "bin/reljoin is missing or not executable"
+[ "$(ls "$prefix/bin")" = reljoin ] || fail "bin/ holds more than reljoin: $(ls "$prefix/bin")"
+cmp "$src/reljoin.1" "$prefix/share/man/man1/reljoin.1" || fail "share/man/man1/reljoin.1 differs"
+doc=$prefix/share/doc/reljoin
+cmp "$src/README.md" "$doc/README.md" || fail "share/doc/reljoin/README.md differs"
+for f in input.txt output.txt console.txt; do
+  cmp "$src/examples/students/$f" "$doc/examples/students/$f" || fail "example $f differs"
+done
+
+# The installed program, run as a user would, far from the build tree.
+mkdir "$tmp/run"
+cp "$src/examples/students/input.txt" "$tmp/run/input.txt"
+status=0
+(cd "$tmp/run" && "$prefix/bin/reljoin" input.txt output.txt </dev/null >stdout 2>stderr) ||
+  status=$?
+[ "$status" = 0 ] || fail "bin/reljoin ended with status $status: $(cat "$tmp/run/stderr")"
+cmp "$src/examples/students/output.txt" "$tmp/run/output.txt" || fail "output file differs"
+cmp "$src/examples/students/console.txt" "$tmp/run/stdout" || fail "standard output differs"
+[ ! -s "$tmp/run/stderr" ] || fail "standard error not empty: $(cat "$tmp/run/stderr")"
+
+# man finds the page through the prefix's manual tree.
+if command -v man >/dev/null 2>&1; then
+  found=$(MANPATH="$prefix/share/man" man -w reljoin 2>/dev/null) || fail "man -w reljoin found nothing"
+  [ "$found" = "$prefix/share/man/man1/reljoin.1" ] || fail "man -w reljoin gave $found"
+fi
+echo "install_tree: ok ($prefix)"
