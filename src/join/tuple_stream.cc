@@ -9,6 +9,11 @@
 
 namespace {
 
+// memcpy, but also for an empty source, whose data may be null.
+inline void copyBytes(char* dst, std::string_view src) {
+  if (!src.empty()) std::memcpy(dst, src.data(), src.size());
+}
+
 std::shared_ptr<const JoinIndex> indexOf(const TuplePart& right, const std::vector<int32_t>& key) {
   for (const auto& [positions, index] : right.indexes) {
     if (positions == key) return index;
@@ -25,7 +30,7 @@ class ByteString {
   std::string_view view() const { return std::string_view(bytes_.data(), used_); }
   void clear() { used_ = 0; }
   void push(char c) { *grow(1) = c; }
-  void append(const char* data, size_t n) { std::memcpy(grow(n), data, n); }
+  void append(const char* data, size_t n) { copyBytes(grow(n), std::string_view(data, n)); }
 
  private:
   char* grow(size_t n) {
@@ -60,8 +65,8 @@ class Batch {
   // Adds the row `head` followed by `tail`.
   void addRow(std::string_view head, std::string_view tail) {
     char* p = grow(head.size() + tail.size());
-    std::memcpy(p, head.data(), head.size());
-    std::memcpy(p + head.size(), tail.data(), tail.size());
+    copyBytes(p, head);
+    copyBytes(p + head.size(), tail);
     rowEnd_.push_back(used_);
   }
 
@@ -223,8 +228,8 @@ class PartWalker {
 void storeRow(void* context, std::string_view head, std::string_view tail) {
   TuplePart& part = *static_cast<TuplePart*>(context);
   char* p = part.arena.reserve(head.size() + tail.size());
-  std::memcpy(p, head.data(), head.size());
-  std::memcpy(p + head.size(), tail.data(), tail.size());
+  copyBytes(p, head);
+  copyBytes(p + head.size(), tail);
   part.arena.commit(head.size() + tail.size());
   part.texts.push_back(TupleText(p, head.size() + tail.size()));
 }

@@ -1,0 +1,1 @@
+ln output.txt other.txt

@@ -1,0 +1,1 @@
+ln -s output.txt link.txt

@@ -1,0 +1,164 @@
+#include "input/abs_reader.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "input/line_ends.h"
+
+namespace {
+
+using std::string_literals::operator""s;
+
+std::string transcriptOf(const InputText& in) {
+  std::string out;
+  for (std::string_view piece : in.transcript()) out += piece;
+  return out;
+}
+
+// The sets of the program's own scans.
+constexpr const char* kQueryNameStop = "(";
+constexpr const char* kQueryNameSkip = " \n\t";
+constexpr const char* kQueryListStop = ",";
+constexpr const char* kQueryListSkip = "\n\t";
+constexpr const char* kTupleStop = "\n";
+constexpr const char* kTupleSkip = " \t\n";
+
+struct ScanCase {
+  const char* what;
+  std::string input;
+  std::string stopSet;
+  std::string skipSet;
+  std::string returnSet;
+  std::string token;       // what the scan keeps
+  int closed;              // its result
+  std::string transcript;  // what the scan consumed (the transcript so far)
+  std::string rest;        // where the next read starts
+  bool atEnd;              // whether a read has failed
+};
+
+TEST(AbsReader, OneScanFromTheStart) {
+  const ScanCase cases[] = {
+      {"query-name scan drops blanks and tabs, consumes the (", " my q\t(R1", kQueryNameStop,
+       kQueryNameSkip, "", "myq", 0, " my q\t(", "R1", false},
+      {"returnSet and stopSet both hold (: it ends with 1", "R1(a int", "(", " \n\t", "(", "R1", 1,
+       "R1(", "a int", false},
+      {"stopSet wins over skipSet: a blank ends the scan at once", " a int", " )", " \n\t", ")", "",
+       0, " ", "a int", false},
+      {"returnSet wins over stopSet and skipSet", "ab x", "x", "x", "x", "ab ", 1, "ab x", "",
+       false},
+      {"tuple line: all eight characters copied", "1, 2\t,3\n9", kTupleStop, kTupleSkip, "\n",
+       "1,2,3", 1, "1, 2\t,3\n", "9", false},
+      {"last line without line feed: end of input, result 0", "4,5", kTupleStop, kTupleSkip, "\n",
+       "4,5", 0, "4,5", "", true},
+      {"query-list scan keeps a leading blank when asked to", " R2,R3", kQueryListStop,
+       kQueryListSkip, ")", " R2", 0, " R2,", "R3", false},
+      {"bytes of code 0 are copied and never kept", "a\0b\0)c"s, kQueryListStop, kQueryListSkip,
+       ")", "ab", 1, "a\0b\0)"s, "c", false},
+      {"only code-0 bytes: empty token", "\0\0,"s, kQueryListStop, "", ")", "", 0, "\0\0,"s, "",
+       false},
+      {"empty returnSet can only end with 0", "abc)", "", "", "", "abc)", 0, "abc)", "", true},
+      {"case counts: q stops, Q is kept", "Qq", "q", "", "", "Q", 0, "Qq", "", false},
+      {"bytes from 0x80 up are ordinary characters", "\xE9\xE1z", "\xE1", "", "", "\xE9", 0,
+       "\xE9\xE1", "z", false},
+      {"a byte from 0x80 up in no set is kept", "\xFF(", "(", "", "", "\xFF", 0, "\xFF(", "",
+       false},
+      {"a lone carriage return is kept like a letter", "a\rb\nc", kTupleStop, kTupleSkip, "\n",
+       "a\rb", 1, "a\rb\n", "c", false},
+      {"a scan over the empty input reads nothing", "", "(", "", "", "", 0, "", "", true},
+      {"ending at the last character is not yet end of input", "R(", "(", " \n\t", "(", "R", 1,
+       "R(", "", false},
+      {"repeats and order in a set do not matter", "ba,b", ",,", "bb", "", "a", 0, "ba,", "b",
+       false},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputText in(c.input);
+    std::string token = "left over";
+    const int closed = abs_reader(in, token, c.stopSet, c.skipSet, c.returnSet);
+    EXPECT_EQ(token, c.token);
+    EXPECT_EQ(closed, c.closed);
+    EXPECT_EQ(transcriptOf(in), c.transcript);
+    EXPECT_EQ(std::string(in.rest()), c.rest);
+    EXPECT_EQ(in.atEnd(), c.atEnd);
+  }
+}
+
+TEST(AbsReader, ScansFollowOneAnother) {
+  // The character that ends a scan is consumed; the next scan starts after it.
+  InputText in("q(R1,R2)\n");
+  std::string token;
+  EXPECT_EQ(abs_reader(in, token, kQueryNameStop, kQueryNameSkip, ""), 0);
+  EXPECT_EQ(token, "q");
+  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), 0);
+  EXPECT_EQ(token, "R1");
+  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), 1);
+  EXPECT_EQ(token, "R2");
+  EXPECT_FALSE(in.atEnd());
+  EXPECT_EQ(transcriptOf(in), "q(R1,R2)");
+}
+
+TEST(AbsReader, ScanStartedAtEndOfInputReadsNothing) {
+  InputText in("ab");
+  std::string token;
+  EXPECT_EQ(abs_reader(in, token, "", "", ""), 0);
+  EXPECT_EQ(token, "ab");
+  ASSERT_TRUE(in.atEnd());
+  for (int i = 0; i < 2; ++i) {
+    token = "stale";
+    EXPECT_EQ(abs_reader(in, token, "", "", "\n"), 0);
+    EXPECT_EQ(token, "");
+    EXPECT_EQ(transcriptOf(in), "ab");
+    EXPECT_TRUE(in.atEnd());
+  }
+}
+
+TEST(AbsReader, EndOfInputAfterTheLastCharacterComesWithTheNextRead) {
+  // The first scan reads the last character and stops on it; only the next
+  // read attempt finds the end.
+  InputText in("R(");
+  std::string token;
+  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), 1);
+  EXPECT_FALSE(in.atEnd());
+  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), 0);
+  EXPECT_EQ(token, "");
+  EXPECT_TRUE(in.atEnd());
+  EXPECT_EQ(transcriptOf(in), "R(");
+}
+
+TEST(AbsReader, CarriageReturnLineFeedReachesTheScanAsOneLineFeed) {
+  std::string bytes = "1,2\r\n3\r4\r\n";
+  foldLineEnds(bytes);
+  InputText in(bytes);
+  std::string token;
+  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), 1);
+  EXPECT_EQ(token, "1,2");
+  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), 1);
+  EXPECT_EQ(token, "3\r4");
+  EXPECT_EQ(transcriptOf(in), "1,2\n3\r4\n");
+}
+
+TEST(FoldLineEnds, Table) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", ""},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\rb", "a\rb"},
+      {"\r", "\r"},
+      {"x\r", "x\r"},
+      {"\r\r\n", "\r\n"},
+      {"\r\n\r\n", "\n\n"},
+      {"\n\r", "\n\r"},
+      {"\r\r\r", "\r\r\r"},
+      {"a\0\r\n"s, "a\0\n"s},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.in;
+    foldLineEnds(bytes);
+    EXPECT_EQ(bytes, c.out) << "input of " << c.in.size() << " bytes";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The result block, the transcript and the output stream, and the whole
+// output file as one run of the phases lays it out.
+
+#include "output/write_result.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/query_reader.h"
+#include "input/relation_reader.h"
+#include "output/output_stream.h"
+#include "run.h"
+
+namespace {
+
+using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+using Tuples = std::initializer_list<const char*>;
+
+Relation rel(Attrs attrs, Tuples tuples) {
+  Relation r;
+  r.name = "old name";
+  for (const auto& [name, type] : attrs) {
+    attr a;
+    a.name = name;
+    a.type = type;
+    r.attrs.push_back(a);
+  }
+  for (const char* t : tuples) r.tuples.append(t);
+  return r;
+}
+
+TEST(WriteResult, Layout) {
+  const struct {
+    Relation result;
+    const char* bytes;
+  } cases[] = {
+      {rel({{"id", "int"}, {"color", "char(5)"}, {"size", "int"}}, {"1,red,10", "2,blue,20"}),
+       "\nresult(id int,color char(5),size int)\n1,red,10\n2,blue,20\n"},
+      {rel({{"id", "int"}}, {}), "\nresult(id int)\n"},
+      {rel({}, {}), "\nresult()\n"},
+      {rel({}, {"ab"}), "\nresult()\nab\n"},
+      {rel({{"id", ""}}, {"1"}), "\nresult(id )\n1\n"},
+      {rel({{"", ""}, {"", ""}}, {}), "\nresult( , )\n"},
+      {rel({{"a", "decimal(5,2)"}, {"b", "t"}}, {"7,,9", ",", "x,y,z"}),
+       "\nresult(a decimal(5,2),b t)\n7,,9\n,\nx,y,z\n"},
+      {rel({{"\xE9", "\xE1"}}, {"\xFF\r"}), "\nresult(\xE9 \xE1)\n\xFF\r\n"},
+  };
+  for (const auto& c : cases) {
+    Relation result = c.result;
+    std::string file = "transcript";
+    {
+      OutputStream outf(&file);
+      writeResult(result, outf);
+      // Complete before the stream is closed: the closing text comes next.
+      EXPECT_EQ(file, "transcript" + std::string(c.bytes));
+      EXPECT_TRUE(outf.ok());
+    }
+    EXPECT_EQ(file, "transcript" + std::string(c.bytes)) << "nothing more at close";
+    EXPECT_EQ("\n" + result.name + "\n", std::string(c.bytes).substr(0, result.name.size() + 2))
+        << "the header text is left in result's name";
+  }
+}
+
+TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
+  Relation result = rel({{"a", "t"}}, {});
+  std::string want = "\nresult(a t)\n";
+  const std::string big(700000, 'x');
+  result.tuples.append(big);
+  want += big + "\n";
+  for (int i = 0; i < 3000; ++i) {
+    std::string row = std::to_string(i) + std::string(static_cast<size_t>(i % 997), 'y');
+    result.tuples.append(row);
+    want += row + "\n";
+  }
+  const std::string huge(1500000, 'z');
+  result.tuples.append(huge);
+  want += huge + "\n";
+  std::string file;
+  {
+    OutputStream outf(&file);
+    writeResult(result, outf);
+  }
+  EXPECT_EQ(file.size(), want.size());
+  EXPECT_TRUE(file == want);
+}
+
+TEST(WriteTranscript, IsTheInputLessTheSpareCharacters) {
+  InputText in("q(R)\nR(a int) \n12\n\nS(b int)x\n34");
+  std::string token;
+  std::vector<std::string> queryList;
+  std::vector<Relation> relations;
+  Relation work;
+  readQueryName(in, token);
+  readQueryLine(in, token, queryList);
+  readRelationBlocks(in, token, relations, work);
+  std::string file;
+  OutputStream outf(&file);
+  writeTranscript(in, outf);
+  outf.flush();
+  EXPECT_EQ(file, "q(R)\nR(a int) 12\n\nS(b int)\n34");
+}
+
+TEST(OutputStream, ReportsAFullDevice) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  OutputStream outf(fd);
+  outf.write("some bytes");
+  outf.put('\n');
+  outf.close();
+  EXPECT_FALSE(outf.ok());
+  EXPECT_EQ(outf.error(), ENOSPC);
+}
+
+TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  OutputStream outf(fd);
+  Relation result = rel({{"a", "int"}}, {"12"});
+  writeResult(result, outf);
+  EXPECT_FALSE(outf.ok()) << "writeResult flushes, so the failure is known before close";
+  EXPECT_EQ(outf.error(), ENOSPC);
+}
+
+struct RunCase {
+  const char* what;
+  std::string input;
+  const char* console;  // console lines 2 and on
+  const char* diag;
+  const char* file;
+};
+
+TEST(RunPhases, WholeOutputFile) {
+  const RunCase cases[] = {
+      {"product of two relations",
+       "q(R1,R2)\nR1(id int, color char(5))\n1,red\n2,blue\n\nR2(size int)\n10\n20\n",
+       "q\nHello World\nid int size int\ncolor char(5) size int\n", "",
+       "q(R1,R2)\nR1(id int, color char(5))1,red\n2,blue\n\nR2(size int)10\n20\n"
+       "\nresult(id int,color char(5),size int)\n1,red,10\n1,red,20\n2,blue,10\n2,blue,20\n"},
+      {"no line feed at the end: the header follows the last line",
+       "q(R1,R2)\nR1(id int)\n1\n\nR2(size int)\n10\n20", "q\nHello World\nid int size int\n", "",
+       "q(R1,R2)\nR1(id int)1\n\nR2(size int)10\n20\nresult(id int,size int)\n1,10\n1,20\n"},
+      {"a last block without tuple lines", "q(R)\nR(a int)\n", "q\nHello World\n", "",
+       "q(R)\nR(a int)\nresult(a int)\n"},
+      {"an empty input", "", "\nHello World\n", "", "\nresult()\n"},
+      {"no opening parenthesis", "ab c\n", "abc\nHello World\n", "", "ab c\n\nresult()\n"},
+      {"a name with no block", "q(R,Z)\nR(a int)\n12\n", "q\nHello World\n",
+       "reljoin: warning: no relation named 'Z'\n", "q(R,Z)\nR(a int)12\n\nresult(a int)\n"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputText inpf(c.input);
+    std::string file;
+    std::ostringstream console;
+    std::ostringstream diag;
+    {
+      OutputStream outf(&file);
+      runPhases(inpf, outf, console, diag);
+      EXPECT_EQ(file, c.file) << "complete when the phases return";
+    }
+    EXPECT_EQ(console.str(), c.console);
+    EXPECT_EQ(diag.str(), c.diag);
+    EXPECT_EQ(file, c.file);
+  }
+}
+
+}  // namespace
