@@ -1,5 +1,6 @@
 #include "pause.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <termios.h>
@@ -20,7 +21,7 @@ void pauseForKey() {
     raw = tcsetattr(STDIN_FILENO, TCSANOW, &keyMode) == 0;
   }
   char key;
-  while (read(STDIN_FILENO, &key, 1) < 0) {
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
   if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fputs("\n", stdout);
