@@ -1,16 +1,53 @@
 #include "join/join_index.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "join/fields.h"
 
-JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key) : key_(key) {
+namespace {
+
+// Where the carried fields of `text`, each with the "," before it, stand as
+// one piece: possible when they are consecutive fields, none of them the
+// first, and the text has them all. Otherwise {0, kNone}.
+std::pair<uint32_t, uint32_t> carriedSpan(TupleText text, const std::vector<int32_t>& carried,
+                                          bool consecutive) {
+  constexpr std::pair<uint32_t, uint32_t> kNoPiece{0, JoinIndex::kNone};
+  if (carried.empty()) return {0, 0};
+  if (!consecutive || carried.front() == 0) return kNoPiece;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const char* begin = nullptr;  // the "," before the first carried field
+  for (int32_t field = 0; field <= carried.back(); ++field) {
+    const char* comma = findComma(p, end);
+    if (field + 1 == carried.front()) {
+      if (comma == end) return kNoPiece;
+      begin = comma;
+    }
+    if (field == carried.back()) {
+      return {static_cast<uint32_t>(begin - text.data()), static_cast<uint32_t>(comma - begin)};
+    }
+    if (comma == end) return kNoPiece;
+    p = comma + 1;
+  }
+  return kNoPiece;
+}
+
+}  // namespace
+
+JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key,
+                     const std::vector<int32_t>& carried)
+    : key_(key) {
+  bool consecutive = true;
+  for (size_t c = 1; c < carried.size(); ++c) consecutive &= carried[c] == carried[c - 1] + 1;
   entries_.reserve(part.kind == TuplePart::Kind::kLines ? part.lineCount : part.texts.size());
-  forEachBaseText(part, [this](TupleText t) {
+  forEachBaseText(part, [&](TupleText t) {
     if (t.size() >= UINT32_MAX || entries_.size() + 1 >= kNone) {
       throw std::length_error("relation too large to index");
     }
-    entries_.push_back(Entry{t.data(), static_cast<uint32_t>(t.size()), kNone});
+    auto [tailBegin, tailLength] = carriedSpan(t, carried, consecutive);
+    entries_.push_back(
+        Entry{t.data(), static_cast<uint32_t>(t.size()), kNone, tailBegin, tailLength});
   });
   const size_t n = entries_.size();
   size_t cap = 16;

@@ -14,8 +14,10 @@
 struct JoinIndex {
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // Builds the index of `part` (stored or lines) on the fields at `key`.
-  JoinIndex(const TuplePart& part, const std::vector<int32_t>& key);
+  // Builds the index of `part` (stored or lines) on the fields at `key`, for
+  // a join that appends the fields at `carried` (ascending) to each match.
+  JoinIndex(const TuplePart& part, const std::vector<int32_t>& key,
+            const std::vector<int32_t>& carried);
 
   // The first tuple whose key fields equal `values` (one per key position),
   // or kNone; `hash` is keyHash(values) (join/fields.h).
@@ -35,6 +37,15 @@ struct JoinIndex {
   void prefetchText(uint32_t i) const { __builtin_prefetch(entries_[i].data); }
   TupleText text(uint32_t i) const { return TupleText(entries_[i].data, entries_[i].size); }
 
+  // Most tuples hold their carried fields, with the "," before each, as one
+  // piece of their own text: true and that piece in `tail` when tuple i does.
+  bool carriedPiece(uint32_t i, std::string_view& tail) const {
+    const Entry& e = entries_[i];
+    if (e.tailLength == kNone) return false;
+    tail = std::string_view(e.data + e.tailBegin, e.tailLength);
+    return true;
+  }
+
 
  private:
   struct Slot {
@@ -49,6 +60,8 @@ struct JoinIndex {
     const char* data;
     uint32_t size;
     uint32_t next;
+    uint32_t tailBegin;
+    uint32_t tailLength;  // kNone: the carried fields are no one piece
   };
 
   std::vector<int32_t> key_;

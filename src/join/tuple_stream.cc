@@ -14,12 +14,13 @@ inline void copyBytes(char* dst, std::string_view src) {
   if (!src.empty()) std::memcpy(dst, src.data(), src.size());
 }
 
-std::shared_ptr<const JoinIndex> indexOf(const TuplePart& right, const std::vector<int32_t>& key) {
-  for (const auto& [positions, index] : right.indexes) {
-    if (positions == key) return index;
+std::shared_ptr<const JoinIndex> indexOf(const TuplePart& right, const std::vector<int32_t>& key,
+                                         const std::vector<int32_t>& carried) {
+  for (const auto& cached : right.indexes) {
+    if (cached.key == key && cached.carried == carried) return cached.index;
   }
-  auto index = std::make_shared<const JoinIndex>(right, key);
-  right.indexes.emplace_back(key, index);
+  auto index = std::make_shared<const JoinIndex>(right, key, carried);
+  right.indexes.push_back(TuplePart::CachedIndex{key, carried, index});
   return index;
 }
 
@@ -154,7 +155,7 @@ class PartWalker {
     }
     // Built on the first rows that reach it, so a join whose left side is
     // empty never pays for indexing its right side.
-    if (!stage.index) stage.index = indexOf(*stage.right, stage.rightKey);
+    if (!stage.index) stage.index = indexOf(*stage.right, stage.rightKey, stage.carried);
     const JoinIndex& index = *stage.index;
     const size_t n = in.rows();
     // Passing rows on below runs later stages, so each stage has scratch
@@ -182,8 +183,12 @@ class PartWalker {
       std::string_view left = in.row(i);
       keyFields(left, stage.leftKey, values);
       for (uint32_t r = index.find(hashes[i], values); r != JoinIndex::kNone; r = index.next(r)) {
-        carriedFields(index.text(r), stage.carried, scratch.tail);
-        emit(s, left, scratch.tail.view());
+        std::string_view tail;
+        if (!index.carriedPiece(r, tail)) {
+          carriedFields(index.text(r), stage.carried, scratch.tail);
+          tail = scratch.tail.view();
+        }
+        emit(s, left, tail);
       }
     }
   }

@@ -44,9 +44,14 @@ struct TuplePart {
   std::vector<int32_t> carried;            // kJoin: right fields appended, ascending
   mutable std::shared_ptr<const JoinIndex> index;  // built on first walk
 
-  // Indexes of this part (as a join's right side) by key positions, so that
-  // joining the same block on the same names again reuses the index.
-  mutable std::vector<std::pair<std::vector<int32_t>, std::shared_ptr<const JoinIndex>>> indexes;
+  // Indexes of this part as a join's right side, so that joining the same
+  // block on the same names again reuses its index.
+  struct CachedIndex {
+    std::vector<int32_t> key;
+    std::vector<int32_t> carried;
+    std::shared_ptr<const JoinIndex> index;
+  };
+  mutable std::vector<CachedIndex> indexes;
 
   int depth = 0;  // pending parts between this one and its stored base
 };
