@@ -27,6 +27,18 @@ namespace {
 constexpr int kWrongArguments = 1;
 constexpr int kFileFailure = 2;
 
+// A standard stream that the caller closed would hand its number to the
+// next file opened, and the console lines would land in the output file; so
+// each closed one is opened on /dev/null first.
+void keepStandardStreamsApart() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) ::close(null);
+    }
+  }
+}
+
 int fail(const std::string& message) {
   std::cerr << "reljoin: " << message << std::endl;
   return kFileFailure;
@@ -71,6 +83,7 @@ int run(const char* inputPath, const char* outputPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepStandardStreamsApart();
   if (argc != 3) {
     std::cout << kWrongArgumentCount << std::flush;
     return kWrongArguments;
