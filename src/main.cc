@@ -60,8 +60,8 @@ int run(const char* inputPath, const char* outputPath) {
   }
   int fd = ::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    return fail(std::string("cannot open output file '") + outputPath + "': " +
-                std::strerror(errno));
+    return fail(std::string("cannot open output file '") + outputPath +
+                "': " + std::strerror(errno));
   }
   foldLineEnds(bytes);
   InputText inpf(std::make_shared<const ByteBuffer>(std::move(bytes)));
@@ -71,8 +71,8 @@ int run(const char* inputPath, const char* outputPath) {
   runPhases(inpf, outf, std::cout, std::cerr);
   outf.close();
   if (!outf.ok()) {
-    return fail(std::string("cannot write output file '") + outputPath + "': " +
-                std::strerror(outf.error()));
+    return fail(std::string("cannot write output file '") + outputPath +
+                "': " + std::strerror(outf.error()));
   }
 
   std::cout << kClosingText << std::flush;

@@ -6,8 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& device,
-                   ino_t& inode) {
+bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& device, ino_t& inode) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;

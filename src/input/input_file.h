@@ -9,8 +9,7 @@
 // `bytes`. On failure returns false with `error` set to the system's error
 // number; `bytes` is then unspecified. On success `device` and `inode`
 // identify the file.
-bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& device,
-                   ino_t& inode);
+bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& device, ino_t& inode);
 
 // True when `path` names the file identified by `device` and `inode`, through
 // any link or spelling.

@@ -14,7 +14,6 @@
 // Writes the pair trace lines to `console` and, for each query entry that
 // names no block, a warning to `diag`. Sets only the carry marks of blocks.
 void evaluateJoinChain(const std::vector<std::string>& queryList, std::vector<Relation>& relations,
-                       Relation& result, Relation& work, std::ostream& console,
-                       std::ostream& diag);
+                       Relation& result, Relation& work, std::ostream& console, std::ostream& diag);
 
 #endif  // RELJOIN_JOIN_JOIN_CHAIN_H_

@@ -46,7 +46,6 @@ struct JoinIndex {
     return true;
   }
 
-
  private:
   struct Slot {
     uint32_t hash;

@@ -220,8 +220,8 @@ class PartWalker {
   std::vector<const TuplePart*> stages_;
   std::vector<Batch> out_;  // out_[s]: rows made by stage s, not yet passed on
   struct Scratch {
-    ByteString tail;                  // a join's carried fields
-    std::string tails;                // a product's right tuples, each after ","
+    ByteString tail;    // a join's carried fields
+    std::string tails;  // a product's right tuples, each after ","
     std::vector<size_t> tailEnds;
     std::vector<std::string_view> values;
     std::vector<uint64_t> hashes;
@@ -277,8 +277,8 @@ std::shared_ptr<const TuplePart> asSinglePart(TupleList& list) {
 std::shared_ptr<const TuplePart> asBasePart(TupleList& list) {
   const auto& parts = list.parts();
   if (parts.empty()) return nullptr;
-  if (parts.size() == 1 && (parts[0]->kind == TuplePart::Kind::kStored ||
-                            parts[0]->kind == TuplePart::Kind::kLines)) {
+  if (parts.size() == 1 &&
+      (parts[0]->kind == TuplePart::Kind::kStored || parts[0]->kind == TuplePart::Kind::kLines)) {
     return parts[0];
   }
   return asStoredPart(list);

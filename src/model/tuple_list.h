@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/arena.h"
-#include "model/huge_allocator.h"
 #include "model/ertek.h"
+#include "model/huge_allocator.h"
 
 struct JoinIndex;  // join/join_index.h
 
@@ -37,11 +37,11 @@ struct TuplePart {
   // kProduct and kJoin: for every left tuple in order, the right tuples in
   // order, each pair giving (for a product) left "," right, or (for a join,
   // when the key fields agree) left followed by "," and each carried field.
-  std::shared_ptr<const TuplePart> left;   // any kind
-  std::shared_ptr<const TuplePart> right;  // stored (kProduct), stored or lines (kJoin)
-  std::vector<int32_t> leftKey;            // kJoin: field positions compared
-  std::vector<int32_t> rightKey;           //   pairwise with these
-  std::vector<int32_t> carried;            // kJoin: right fields appended, ascending
+  std::shared_ptr<const TuplePart> left;           // any kind
+  std::shared_ptr<const TuplePart> right;          // stored (kProduct), stored or lines (kJoin)
+  std::vector<int32_t> leftKey;                    // kJoin: field positions compared
+  std::vector<int32_t> rightKey;                   //   pairwise with these
+  std::vector<int32_t> carried;                    // kJoin: right fields appended, ascending
   mutable std::shared_ptr<const JoinIndex> index;  // built on first walk
 
   // Indexes of this part as a join's right side, so that joining the same
