@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
   try {
     return run(argv[1], argv[2]);
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
   } catch (const std::length_error&) {
-    return fail("out of memory");
   }
+  return fail(std::string("out of memory joining input file '") + argv[1] + "' into output file '" +
+              argv[2] + "'");
 }

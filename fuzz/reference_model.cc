@@ -1,0 +1,315 @@
+#include "reference_model.h"
+
+namespace {
+
+// Text-mode reading: CR LF is one LF; any other CR is an ordinary byte.
+std::string foldCrLf(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out.push_back(raw[i]);
+  }
+  return out;
+}
+
+bool in(std::string_view set, char c) {
+  for (char s : set) {
+    if (s == c) return true;
+  }
+  return false;
+}
+
+// The input, read forward one character at a time, with the transcript of
+// every character read through scan() and the positions of the ones read
+// beside it.
+class Reader {
+ public:
+  Reader(const std::string& text, std::vector<size_t>& spares) : text_(text), spares_(spares) {}
+
+  bool atEnd() const { return atEnd_; }
+  const std::string& transcript() const { return transcript_; }
+
+  // The scanner: empties `token`, reads until a `ret` character (result 1),
+  // a `stop` character (0) or the end of the input (0). Every character read
+  // is copied; `skip` characters and NUL are dropped, others kept.
+  int scan(std::string& token, std::string_view stop, std::string_view skip, std::string_view ret) {
+    token.clear();
+    char c;
+    while (!atEnd_) {
+      if (!read(c)) return 0;
+      transcript_.push_back(c);
+      if (in(ret, c)) return 1;
+      if (in(stop, c)) return 0;
+      if (in(skip, c) || c == '\0') continue;
+      token.push_back(c);
+    }
+    return 0;
+  }
+
+  // An attribute type: blanks, tabs, line feeds and NUL drop out; it ends at
+  // the first "," (0) or ")" (1) outside its own parentheses.
+  int scanType(std::string& token) {
+    token.clear();
+    size_t depth = 0;
+    char c;
+    while (!atEnd_) {
+      if (!read(c)) return 0;
+      transcript_.push_back(c);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\0') continue;
+      if (c == ')' && depth == 0) return 1;
+      if (c == ',' && depth == 0) return 0;
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      token.push_back(c);
+    }
+    return 0;
+  }
+
+  // After a ")" that closes an attribute list: blanks and tabs go to the
+  // transcript, the next character is the spare one.
+  void readSpare() {
+    char c;
+    while (!atEnd_ && read(c)) {
+      if (c == ' ' || c == '\t') {
+        transcript_.push_back(c);
+        continue;
+      }
+      spares_.push_back(pos_ - 1);
+      return;
+    }
+  }
+
+ private:
+  bool read(char& c) {
+    if (pos_ == text_.size()) {
+      atEnd_ = true;
+      return false;
+    }
+    c = text_[pos_++];
+    return true;
+  }
+
+  const std::string& text_;
+  std::vector<size_t>& spares_;
+  size_t pos_ = 0;
+  bool atEnd_ = false;
+  std::string transcript_;
+};
+
+void readAttributeList(Reader& reader, ModelRelation& work) {
+  std::string token;
+  int closed = 0;
+  while (!reader.atEnd() && closed == 0) {
+    token.clear();
+    closed = 0;
+    while (token.empty() && closed == 0 && !reader.atEnd()) {
+      closed = reader.scan(token, " \t\n)", " \n\t", ")");
+      std::string kept;
+      for (char c : token) {
+        if (c != ' ' && c != ',') kept.push_back(c);
+      }
+      token = kept;
+    }
+    if (closed == 1) {
+      reader.readSpare();
+      break;
+    }
+    ModelAttr a;
+    a.name = token;
+    closed = reader.scanType(token);
+    a.type = token;
+    work.attrs.push_back(a);
+    if (closed == 1) reader.readSpare();
+  }
+}
+
+void readInput(Reader& reader, ModelRun& run, std::string& queryName) {
+  std::string token;
+  reader.scan(queryName, "(", " \n\t", "");
+  int closed = 0;
+  while (!reader.atEnd() && closed == 0) {
+    closed = reader.scan(token, ",", "\n\t ", ")");
+    run.queryList.push_back(token);
+  }
+  while (!reader.atEnd()) {
+    ModelRelation work;
+    reader.scan(work.name, "(", " \n\t", "(");
+    readAttributeList(reader, work);
+    closed = 0;
+    while (!reader.atEnd() && closed == 0) {
+      closed = reader.scan(token, "\n", " \t\n", "\n");
+      if (!token.empty()) {
+        work.tuples.push_back(token);
+        closed = 0;
+      }
+    }
+    run.relations.push_back(work);
+  }
+}
+
+// Field n of a tuple text, counted from 0; empty past the last field.
+std::string field(const std::string& tuple, size_t n) {
+  size_t k = 0;
+  std::string value;
+  for (char c : tuple) {
+    if (c == ',') {
+      if (k == n) return value;
+      ++k;
+      value.clear();
+    } else {
+      value.push_back(c);
+    }
+  }
+  return k == n ? value : std::string();
+}
+
+class Join {
+ public:
+  Join(ModelRun& run, const ModelLimits& limits) : run_(run), limits_(limits) {}
+
+  // False when a limit was reached.
+  bool evaluate() {
+    const std::vector<std::string>& query = run_.queryList;
+    ModelRelation& result = run_.result;
+    if (query.empty()) return true;
+    const ModelRelation* first = find(query[0], 0);
+    if (first != nullptr) {
+      result = *first;
+    } else {
+      warn(query[0]);
+    }
+    for (size_t i = 1; i < query.size(); ++i) {
+      ModelRelation work;
+      work.attrs = result.attrs;
+      bool found = false;
+      for (const ModelRelation& block : run_.relations) {
+        if (block.name != query[i]) continue;
+        found = true;
+        std::vector<bool> carry(block.attrs.size(), true);
+        bool shared = false;
+        for (const ModelAttr& g : result.attrs) {
+          for (size_t h = 0; h < block.attrs.size(); ++h) {
+            run_.console += g.name + " " + g.type + " " + block.attrs[h].name + " " +
+                            block.attrs[h].type + "\n";
+            if (g.name == block.attrs[h].name) {
+              shared = true;
+              carry[h] = false;
+            }
+          }
+          if (run_.console.size() > limits_.maxConsoleBytes) return false;
+        }
+        if (!countPairs(result, block)) return false;
+        if (shared) {
+          if (!naturalJoin(result, block, carry, work)) return false;
+        } else if (!product(result, block, work)) {
+          return false;
+        }
+      }
+      if (!found) warn(query[i]);
+      result = work;
+    }
+    return true;
+  }
+
+ private:
+  const ModelRelation* find(const std::string& name, size_t from) const {
+    for (size_t j = from; j < run_.relations.size(); ++j) {
+      if (run_.relations[j].name == name) return &run_.relations[j];
+    }
+    return nullptr;
+  }
+
+  void warn(const std::string& name) {
+    run_.diag += "reljoin: warning: no relation named '" + name + "'\n";
+  }
+
+  bool countPairs(const ModelRelation& left, const ModelRelation& right) {
+    if (!left.tuples.empty() && right.tuples.size() > limits_.maxPairs / left.tuples.size()) {
+      return false;
+    }
+    pairs_ += left.tuples.size() * right.tuples.size();
+    return pairs_ <= limits_.maxPairs;
+  }
+
+  bool add(ModelRelation& work, std::string tuple) {
+    bytes_ += tuple.size() + 1;
+    if (bytes_ > limits_.maxOutputBytes) return false;
+    work.tuples.push_back(std::move(tuple));
+    return true;
+  }
+
+  bool product(const ModelRelation& result, const ModelRelation& block, ModelRelation& work) {
+    work.attrs = result.attrs;
+    for (const ModelAttr& a : block.attrs) work.attrs.push_back(a);
+    for (const std::string& l : result.tuples) {
+      for (const std::string& r : block.tuples) {
+        if (!add(work, l + "," + r)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Each attribute of result that a block attribute names is compared with
+  // the last block attribute of that name; a pair must agree on all of them.
+  bool naturalJoin(ModelRelation& result, const ModelRelation& block,
+                   const std::vector<bool>& carry, ModelRelation& work) {
+    work = result;
+    for (size_t h = 0; h < block.attrs.size(); ++h) {
+      if (carry[h]) work.attrs.push_back(block.attrs[h]);
+    }
+    work.tuples.clear();
+    for (const std::string& l : result.tuples) {
+      for (const std::string& r : block.tuples) {
+        bool agree = true;
+        for (size_t p = 0; p < result.attrs.size() && agree; ++p) {
+          for (size_t h = block.attrs.size(); h-- > 0;) {
+            if (block.attrs[h].name == result.attrs[p].name) {
+              agree = field(l, p) == field(r, h);
+              break;
+            }
+          }
+        }
+        if (!agree) continue;
+        std::string tuple = l;
+        for (size_t k = 0; k < block.attrs.size(); ++k) {
+          if (carry[k]) tuple += "," + field(r, k);
+        }
+        if (!add(work, std::move(tuple))) return false;
+      }
+    }
+    result = work;
+    return true;
+  }
+
+  ModelRun& run_;
+  const ModelLimits& limits_;
+  size_t pairs_ = 0;
+  size_t bytes_ = 0;
+};
+
+}  // namespace
+
+ModelRun runModel(std::string_view raw, const ModelLimits& limits) {
+  ModelRun run;
+  run.folded = foldCrLf(raw);
+  Reader reader(run.folded, run.spares);
+  std::string queryName;
+  readInput(reader, run, queryName);
+  run.console = queryName + "\nHello World\n";
+
+  if (!Join(run, limits).evaluate()) {
+    run.tooBig = true;
+    return run;
+  }
+
+  std::string header = "result(";
+  for (size_t i = 0; i < run.result.attrs.size(); ++i) {
+    if (i > 0) header += ",";
+    header += run.result.attrs[i].name + " " + run.result.attrs[i].type;
+  }
+  header += ")";
+  run.output = reader.transcript() + "\n" + header + "\n";
+  for (const std::string& t : run.result.tuples) run.output += t + "\n";
+  return run;
+}

@@ -1,0 +1,52 @@
+#ifndef RELJOIN_FUZZ_REFERENCE_MODEL_H_
+#define RELJOIN_FUZZ_REFERENCE_MODEL_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A second, deliberately plain rendering of reljoin's rules, for the fuzz
+// target to hold the program against: one character at a time, values as
+// plain strings, joins as nested loops over materialised tuples. It shares no
+// code with the program, so a fault in the program's buffering, views,
+// tuple streams or join index shows as a difference.
+
+struct ModelAttr {
+  std::string name;
+  std::string type;
+};
+
+struct ModelRelation {
+  std::string name;
+  std::vector<ModelAttr> attrs;
+  std::vector<std::string> tuples;
+};
+
+// Bounds on the work the model (and so the program) may do for one input. A
+// handful of products can make an output far larger than the input; such
+// inputs say nothing new and are skipped.
+struct ModelLimits {
+  size_t maxPairs = size_t{1} << 20;        // tuple pairs visited by all join steps
+  size_t maxOutputBytes = size_t{1} << 20;  // result block and transcript
+  size_t maxConsoleBytes = size_t{1} << 20;
+};
+
+struct ModelRun {
+  bool tooBig = false;  // a limit was reached; nothing below is meaningful
+
+  std::string folded;          // the input after CR LF folding
+  std::vector<size_t> spares;  // positions in `folded` read beside the transcript
+  std::vector<std::string> queryList;
+  std::vector<ModelRelation> relations;
+  ModelRelation result;
+
+  std::string console;  // query name line, "Hello World", pair trace lines
+  std::string diag;     // warnings
+  std::string output;   // the whole output file
+};
+
+// Runs the model over the raw input bytes (before line-end folding).
+ModelRun runModel(std::string_view raw, const ModelLimits& limits);
+
+#endif  // RELJOIN_FUZZ_REFERENCE_MODEL_H_

@@ -1,0 +1,203 @@
+// libFuzzer target: the fuzzer's bytes are an input file. Runs the whole of
+// reljoin on them (reading, joining, writing) in memory and aborts, so that
+// libFuzzer keeps the input, when anything that must hold for every input
+// does not:
+//   - the whole input is read;
+//   - the output file begins with the transcript: the input after CR LF
+//     folding less the spare characters, each of which directly follows a
+//     ")" of the transcript, or blanks and tabs after one, and is itself no
+//     blank or tab;
+//   - then come one line break, a header line "result(...)" and tuple lines,
+//     and nothing fails to be written;
+//   - when every input tuple has one field per attribute of its relation
+//     and no query entry names two blocks, every result tuple has one field
+//     per attribute of the header (several blocks of one name in one step
+//     may mix widths: a product after a join keeps the joined tuples);
+//   - output file, console and warnings equal those of a plain second
+//     rendering of the rules (reference_model.h), byte for byte.
+// Together with the sanitizers this also catches crashes, leaks, undefined
+// behaviour, and (through -timeout and -rss_limit_mb) hangs and runaway
+// memory.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_text.h"
+#include "input/line_ends.h"
+#include "output/output_stream.h"
+#include "reference_model.h"
+#include "run.h"
+
+namespace {
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7f || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void broken(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "\nreljoin_fuzz: broken invariant: %s\n%s\n", what, detail.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void check(bool holds, const char* what, const std::string& detail = "") {
+  if (!holds) broken(what, detail);
+}
+
+// Where two texts first differ, with some context from each.
+std::string difference(std::string_view expected, std::string_view actual) {
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  size_t from = at > 40 ? at - 40 : 0;
+  return "sizes: expected " + std::to_string(expected.size()) + ", got " +
+         std::to_string(actual.size()) + "; first difference at byte " + std::to_string(at) +
+         "\n  expected: ..." + printable(expected.substr(from, 120)) + "\n  got:      ..." +
+         printable(actual.substr(from, 120));
+}
+
+void checkEqual(std::string_view expected, std::string_view actual, const char* what) {
+  if (expected != actual) broken(what, difference(expected, actual));
+}
+
+size_t fieldCount(std::string_view tuple) {
+  size_t n = 1;
+  for (char c : tuple) n += c == ',';
+  return n;
+}
+
+// The positions of the input that the transcript left out, from the pieces
+// that InputText gives (views into its own bytes).
+std::vector<size_t> leftOut(const InputText& inpf) {
+  const char* base = inpf.owner()->data();
+  const size_t size = inpf.owner()->size();
+  std::vector<size_t> out;
+  size_t next = 0;
+  for (std::string_view piece : inpf.transcript()) {
+    const size_t start = static_cast<size_t>(piece.data() - base);
+    check(start >= next && start + piece.size() <= size, "transcript pieces in input order");
+    for (size_t p = next; p < start; ++p) out.push_back(p);
+    next = start + piece.size();
+  }
+  for (size_t p = next; p < size; ++p) out.push_back(p);
+  return out;
+}
+
+// A spare character directly follows a ")" that is in the transcript, with
+// only blanks and tabs between them, and is neither a blank nor a tab.
+void checkSpares(const std::string& folded, const std::vector<size_t>& spares) {
+  for (size_t i = 0; i < spares.size(); ++i) {
+    const size_t p = spares[i];
+    size_t j = p;
+    while (j > 0 && (folded[j - 1] == ' ' || folded[j - 1] == '\t')) --j;
+    const char* broke = nullptr;
+    if (folded[p] == ' ' || folded[p] == '\t') {
+      broke = "a spare character is no blank or tab";
+    } else if (j == 0 || folded[j - 1] != ')') {
+      broke = "a spare character follows a \")\"";
+    } else if (i > 0 && spares[i - 1] == j - 1) {
+      broke = "the \")\" before a spare is in the transcript";
+    }
+    if (broke != nullptr) {
+      broken(broke, "spare at byte " + std::to_string(p) + " in \"" +
+                        printable(std::string_view(folded).substr(p > 40 ? p - 40 : 0, 60)) + "\"");
+    }
+  }
+}
+
+bool everyInputTupleFits(const ModelRun& model) {
+  for (const ModelRelation& r : model.relations) {
+    for (const std::string& t : r.tuples) {
+      if (fieldCount(t) != r.attrs.size()) return false;
+    }
+  }
+  for (const std::string& name : model.queryList) {
+    size_t blocks = 0;
+    for (const ModelRelation& r : model.relations) blocks += r.name == name;
+    if (blocks > 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string raw(reinterpret_cast<const char*>(data), size);
+  const ModelRun model = runModel(raw, ModelLimits());
+  if (model.tooBig) return 0;
+
+  std::string bytes = raw;
+  foldLineEnds(bytes);
+  checkEqual(model.folded, bytes, "CR LF folding");
+
+  // One stream for all runs: its 1 MB buffer, made anew for every input,
+  // would cost more than the run itself. Each run ends with everything
+  // handed over, so nothing carries from one input to the next.
+  static std::string written;
+  static OutputStream outf(&written);
+  written.clear();
+  InputText inpf(bytes);
+  std::ostringstream console;
+  std::ostringstream diag;
+  runPhases(inpf, outf, console, diag);
+  outf.close();
+  check(outf.ok(), "every write succeeds");
+
+  // Properties that need no second rendering.
+  check(inpf.atEnd() && inpf.rest().empty(), "the whole input is read");
+  const std::vector<size_t> spares = leftOut(inpf);
+  checkSpares(bytes, spares);
+  std::string transcript;
+  for (std::string_view piece : inpf.transcript()) transcript.append(piece);
+  if (written.compare(0, transcript.size(), transcript) != 0) {
+    broken("the output file begins with the transcript", difference(transcript, written));
+  }
+  std::string_view block = std::string_view(written).substr(transcript.size());
+  if (block.substr(0, 8) != "\nresult(") {
+    broken("a line break and \"result(\" follow the transcript", printable(block.substr(0, 80)));
+  }
+  const size_t headerEnd = block.find('\n', 1);
+  if (headerEnd == std::string_view::npos || block[headerEnd - 1] != ')') {
+    broken("the header line ends with \")\"", printable(block.substr(0, 200)));
+  }
+  check(block.back() == '\n', "the output file ends with a line break");
+
+  // Properties against the second rendering.
+  if (spares != model.spares) {
+    broken(
+        "spare characters are the ones the rules give",
+        std::to_string(spares.size()) + " spares, expected " + std::to_string(model.spares.size()));
+  }
+  checkEqual(model.output, written, "output file");
+  checkEqual(model.console, console.str(), "console");
+  checkEqual(model.diag, diag.str(), "warnings");
+
+  if (everyInputTupleFits(model)) {
+    std::string_view rows = block.substr(headerEnd + 1);
+    while (!rows.empty()) {
+      const size_t end = rows.find('\n');
+      if (fieldCount(rows.substr(0, end)) != model.result.attrs.size()) {
+        broken("every result tuple has one field per header attribute",
+               printable(rows.substr(0, end)));
+      }
+      rows.remove_prefix(end + 1);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,92 @@
+#ifndef RELJOIN_TESTS_E2E_FAULT_HELPERS_H_
+#define RELJOIN_TESTS_E2E_FAULT_HELPERS_H_
+
+// Helpers shared by the fault tests (file_fault_test.cc, input_fault_test.cc).
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/run_program.h"
+
+namespace fault {
+
+inline const std::string kProgram = RELJOIN_BINARY;
+
+// What a successful run writes on standard output (its input not a
+// terminal): console line 1 naming `input`, the query's name, "Hello World",
+// the pair trace lines, and the closing text.
+inline std::string console(const std::string& input, const std::string& queryName,
+                           const std::string& trace = "") {
+  return "sikerult megnyitni a(z)" + input + " fajlt\n" + queryName + "\nHello World\n" + trace +
+         " V:GE% ";
+}
+
+// A fresh folder that every user may enter and read, removed afterwards.
+class WorkDir {
+ public:
+  WorkDir() : path_(makeTempDir()) { chmod(path_.c_str(), 0755); }
+  ~WorkDir() {
+    std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path_;
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  // Runs shell commands in the folder (as the test's own user).
+  void shell(const std::string& commands) const {
+    std::string command = "cd '" + path_ + "' && " + commands;
+    ASSERT_EQ(std::system(command.c_str()), 0) << commands;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Runs reljoin with `args` in `dir`. With `unprivileged`, and when the test
+// runs as root (as CI does), it runs as the user nobody, so that file
+// permissions really stop it.
+inline ProgramRun runReljoin(const std::vector<std::string>& args, const WorkDir& dir,
+                             bool unprivileged = false) {
+  if (!unprivileged || geteuid() != 0) return runProgram(kProgram, args, dir.path());
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (access(setpriv.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << "running as root needs " << setpriv << " (util-linux) to drop privileges";
+    return ProgramRun();
+  }
+  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return runProgram(setpriv, wrapped, dir.path());
+}
+
+// Equality of two possibly huge byte strings, reporting only where they
+// first differ.
+inline testing::AssertionResult sameBytes(std::string_view expected, std::string_view actual) {
+  if (expected == actual) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  size_t from = at > 30 ? at - 30 : 0;
+  return testing::AssertionFailure()
+         << "expected " << expected.size() << " bytes, got " << actual.size()
+         << "; first difference at byte " << at << "\n  expected: \""
+         << testing::PrintToString(std::string(expected.substr(from, 80))) << "\"\n  actual:   \""
+         << testing::PrintToString(std::string(actual.substr(from, 80))) << "\"";
+}
+
+inline bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace fault
+
+#endif  // RELJOIN_TESTS_E2E_FAULT_HELPERS_H_

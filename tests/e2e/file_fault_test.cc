@@ -1,0 +1,309 @@
+// Files that fail the program: an output it cannot create or write, an input
+// it cannot read, input and output that are one file; and inputs that are
+// not regular files. Each case states the exact status, standard output and
+// standard error, and what the output file holds afterwards: untouched,
+// complete, or exactly what was written before the failure.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/fault_helpers.h"
+#include "e2e/run_program.h"
+
+namespace {
+
+using fault::console;
+using fault::runReljoin;
+using fault::sameBytes;
+using fault::WorkDir;
+
+// Every case's input.txt: a product of two one-tuple relations.
+const std::string kInput = "q(R,S)\nR(a int)\n12\n\nS(b int)\n34\n\n";
+const std::string kTrace = "a int b int\n";
+const std::string kOutput = "q(R,S)\nR(a int)12\n\nS(b int)34\n\n\nresult(a int,b int)\n12,34\n";
+const std::string kOld = "earlier content\n";
+
+struct FileFault {
+  const char* name;
+  const char* setup;  // shell commands run in the work folder first
+  std::vector<std::string> args;
+  bool unprivileged;  // run as nobody when the test runs as root
+  std::string out;
+  std::string err;
+  const char* checked;                 // a path checked afterwards (may be empty)
+  std::optional<std::string> content;  // its content; nullopt: it must not exist
+};
+
+// (A missing input, a missing output folder, /dev/full as the output, and
+// input and output as one path, a symlink or a hard link are case folders.)
+const FileFault kFileFaults[] = {
+    // The output cannot be opened: nothing on standard output at all.
+    {"OutputReadOnly",
+     "printf 'earlier content\\n' >output.txt && chmod 444 output.txt",
+     {"input.txt", "output.txt"},
+     true,
+     "",
+     "reljoin: cannot open output file 'output.txt': Permission denied\n",
+     "output.txt",
+     kOld},
+    {"OutputInReadOnlyFolder",
+     "mkdir ro && chmod 555 ro",
+     {"input.txt", "ro/output.txt"},
+     true,
+     "",
+     "reljoin: cannot open output file 'ro/output.txt': Permission denied\n",
+     "ro/output.txt",
+     std::nullopt},
+    {"OutputIsADirectory",
+     "mkdir out.d",
+     {"input.txt", "out.d"},
+     false,
+     "",
+     "reljoin: cannot open output file 'out.d': Is a directory\n",
+     "",
+     std::nullopt},
+    // The input cannot be read: the output is neither created nor changed
+    // (nobody could write this output.txt, so only the input stops it).
+    {"InputUnreadable",
+     "chmod 000 input.txt && printf 'earlier content\\n' >output.txt && chmod 666 output.txt",
+     {"input.txt", "output.txt"},
+     true,
+     "",
+     "reljoin: cannot read input file 'input.txt': Permission denied\n",
+     "output.txt",
+     kOld},
+    {"InputIsADirectory",
+     "mkdir in.d",
+     {"in.d", "output.txt"},
+     false,
+     "",
+     "reljoin: cannot read input file 'in.d': Is a directory\n",
+     "output.txt",
+     std::nullopt},
+    // Input and output are one file: it is left exactly as it was.
+    {"SameFileByOtherSpelling",
+     "mkdir sub",
+     {"input.txt", "sub/../input.txt"},
+     false,
+     "",
+     "reljoin: input file 'input.txt' and output file 'sub/../input.txt' are the same file; "
+     "nothing written\n",
+     "input.txt",
+     kInput},
+    {"SameFileInputIsSymlink",
+     "ln -s input.txt link.txt",
+     {"link.txt", "input.txt"},
+     false,
+     "",
+     "reljoin: input file 'link.txt' and output file 'input.txt' are the same file; nothing "
+     "written\n",
+     "input.txt",
+     kInput},
+    // Not faults: a symlink to another file is written through, an existing
+    // output is replaced, a character device is read as an empty input, and
+    // a file that reports a size of 0 is read whole.
+    {"OutputSymlinkToOtherFile",
+     "printf 'earlier content\\n' >target.txt && ln -s target.txt out",
+     {"input.txt", "out"},
+     false,
+     console("input.txt", "q", kTrace),
+     "",
+     "target.txt",
+     kOutput},
+    {"InputDevNull",
+     "printf 'earlier content\\n' >output.txt",
+     {"/dev/null", "output.txt"},
+     false,
+     console("/dev/null", ""),
+     "",
+     "output.txt",
+     "\nresult()\n"},
+    {"InputFromProcFile",
+     "",
+     {"/proc/sys/kernel/ostype", "output.txt"},
+     false,
+     console("/proc/sys/kernel/ostype", "Linux"),
+     "",
+     "output.txt",
+     "Linux\n\nresult()\n"},
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FileFault& c, std::ostream* os) { *os << c.name; }
+
+class FileFaultTest : public testing::TestWithParam<FileFault> {};
+
+TEST_P(FileFaultTest, StatusMessagesAndOutputFile) {
+  const FileFault& c = GetParam();
+  WorkDir dir;
+  writeFile(dir / "input.txt", kInput);
+  if (*c.setup != '\0') dir.shell(c.setup);
+
+  ProgramRun run = runReljoin(c.args, dir, c.unprivileged);
+
+  EXPECT_EQ(run.status, c.err.empty() ? 0 : 2);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  if (*c.checked != '\0') {
+    std::string bytes;
+    const bool there = fault::exists(dir / c.checked);
+    if (c.content) {
+      ASSERT_TRUE(there) << c.checked << " is missing";
+      ASSERT_TRUE(readFile(dir / c.checked, bytes));
+      EXPECT_EQ(bytes, *c.content) << c.checked;
+    } else {
+      EXPECT_FALSE(there) << c.checked << " was created";
+    }
+  }
+  std::string input;
+  EXPECT_TRUE(readFile(dir / "input.txt", input) || c.unprivileged);
+  if (!input.empty()) {
+    EXPECT_EQ(input, kInput) << "the input was changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileFaultTest, testing::ValuesIn(kFileFaults),
+                         [](const testing::TestParamInfo<FileFault>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A disk that fills up in the middle of the output (a file size limit shows
+// it): the file holds exactly what was written before the failure, and the
+// run fails instead of reporting success.
+TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
+  std::string input = "q(R)\nR(a int)\n";
+  std::string rows;
+  for (int i = 0; i < 20000; ++i) rows += "row" + std::to_string(100000 + i) + "\n";
+  input += rows;
+  const std::string complete = "q(R)\nR(a int)" + rows + "\nresult(a int)\n" + rows;
+  const size_t limit = 65536;
+  ASSERT_GT(complete.size(), limit);
+  WorkDir dir;
+  writeFile(dir / "input.txt", input);
+
+  // The shell ignores SIGXFSZ (kept across exec), so the write that passes
+  // the limit fails with EFBIG instead of killing the program.
+  ProgramRun run =
+      runProgram("/bin/sh",
+                 {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$@\"",
+                  "sh", fault::kProgram, "input.txt", "output.txt"},
+                 dir.path());
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n");
+  EXPECT_EQ(run.err, "reljoin: cannot write output file 'output.txt': File too large\n");
+  std::string output;
+  ASSERT_TRUE(readFile(dir / "output.txt", output));
+  EXPECT_TRUE(sameBytes(complete.substr(0, limit), output));
+}
+
+// Too little memory to hold the input: the run fails before the output is
+// opened, so the output keeps its earlier content.
+TEST(OutOfMemory, InputLargerThanTheMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address space limit";
+#endif
+  WorkDir dir;
+  writeFile(dir / "input.txt", "q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n");
+  writeFile(dir / "output.txt", kOld);
+
+  ProgramRun run =
+      runProgram("/usr/bin/prlimit", {"--as=40000000", fault::kProgram, "input.txt", "output.txt"},
+                 dir.path());
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "reljoin: out of memory joining input file 'input.txt' into output file "
+            "'output.txt'\n");
+  std::string output;
+  ASSERT_TRUE(readFile(dir / "output.txt", output));
+  EXPECT_EQ(output, kOld);
+}
+
+// Standard output or standard error closed when the program starts: the
+// output file must not take over the closed descriptor, or the console lines
+// or the warnings would land in it.
+struct ClosedStream {
+  const char* name;
+  const char* redirect;  // shell redirection that closes the stream
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const ClosedStream& c, std::ostream* os) { *os << c.name; }
+
+const ClosedStream kClosedStreams[] = {
+    {"StandardOutput", ">&-", "", "reljoin: warning: no relation named 'X'\n"},
+    {"StandardError", "2>&-", console("input.txt", "q", kTrace), ""},
+};
+
+class ClosedStreamTest : public testing::TestWithParam<ClosedStream> {};
+
+TEST_P(ClosedStreamTest, OutputFileHoldsOnlyItsOwnContent) {
+  const ClosedStream& c = GetParam();
+  WorkDir dir;
+  writeFile(dir / "input.txt", "q(R,S,X)\nR(a int)\n12\n\nS(b int)\n34\n\n");
+
+  ProgramRun run = runProgram("/bin/sh",
+                              {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirect,
+                               fault::kProgram, "input.txt", "output.txt"},
+                              dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  std::string output;
+  ASSERT_TRUE(readFile(dir / "output.txt", output));
+  EXPECT_EQ(output, "q(R,S,X)\nR(a int)12\n\nS(b int)34\n\n\nresult(a int,b int)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, ClosedStreamTest, testing::ValuesIn(kClosedStreams),
+                         [](const testing::TestParamInfo<ClosedStream>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A FIFO is read like a file, however its writer cuts the input into pieces.
+TEST(InputFifo, IsReadLikeAFile) {
+  std::string rows;
+  for (int i = 0; i < 30000; ++i) rows += std::to_string(100000 + i) + ",x\n";
+  const std::string input = "q(R)\nR(a int, b int)\n" + rows;
+  WorkDir dir;
+  ASSERT_EQ(mkfifo((dir / "input.fifo").c_str(), 0644), 0);
+
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    int fd = open((dir / "input.fifo").c_str(), O_WRONLY);
+    for (size_t at = 0; fd >= 0 && at < input.size();) {
+      ssize_t done = write(fd, input.data() + at, std::min<size_t>(input.size() - at, 1000));
+      if (done <= 0) _exit(1);
+      at += static_cast<size_t>(done);
+    }
+    _exit(fd < 0 ? 1 : 0);
+  }
+  ProgramRun run = runReljoin({"input.fifo", "output.txt"}, dir);
+  // A writer that nobody read from would wait for ever.
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, console("input.fifo", "q"));
+  EXPECT_EQ(run.err, "");
+  std::string output;
+  ASSERT_TRUE(readFile(dir / "output.txt", output));
+  EXPECT_TRUE(sameBytes("q(R)\nR(a int, b int)" + rows + "\nresult(a int,b int)\n" + rows, output));
+}
+
+}  // namespace
