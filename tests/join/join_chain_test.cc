@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dump.h"
+#include "support/make_relation.h"
 
 namespace {
 
@@ -19,24 +20,11 @@ using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 using Tuples = std::initializer_list<const char*>;
 
 Relation rel(const char* name, Attrs attrs, Tuples tuples) {
-  Relation r;
-  r.name = name;
-  for (const auto& [n, type] : attrs) {
-    attr a;
-    a.name = n;
-    a.type = type;
-    r.attrs.push_back(a);
-  }
-  for (const char* t : tuples) r.tuples.append(t);
-  return r;
+  return makeRelation(name, AttrList(attrs.begin(), attrs.end()),
+                      TupleTexts(tuples.begin(), tuples.end()));
 }
 
-// The dump without the relation's name, which the chain does not maintain.
-std::string body(const Relation& r) {
-  Relation copy = r;
-  copy.name.clear();
-  return dump(copy);
-}
+std::string body(const Relation& r) { return dumpWithoutName(r); }
 
 struct ChainCase {
   const char* what;

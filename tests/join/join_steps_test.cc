@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dump.h"
+#include "support/make_relation.h"
 
 namespace {
 
@@ -19,23 +20,11 @@ using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 using Tuples = std::initializer_list<const char*>;
 
 Relation rel(Attrs attrs, Tuples tuples) {
-  Relation r;
-  for (const auto& [name, type] : attrs) {
-    attr a;
-    a.name = name;
-    a.type = type;
-    r.attrs.push_back(a);
-  }
-  for (const char* t : tuples) r.tuples.append(t);
-  return r;
+  return makeRelation("", AttrList(attrs.begin(), attrs.end()),
+                      TupleTexts(tuples.begin(), tuples.end()));
 }
 
-// The dump without the relation's name, which the join does not maintain.
-std::string body(const Relation& r) {
-  Relation copy = r;
-  copy.name.clear();
-  return dump(copy);
-}
+std::string body(const Relation& r) { return dumpWithoutName(r); }
 
 std::string marks(const Relation& block) {
   std::string out;

@@ -11,22 +11,12 @@
 #include "input/relation_reader.h"
 #include "join/join_steps.h"
 #include "support/dump.h"
+#include "support/make_relation.h"
 
 namespace {
 
-Relation make(const std::string& name,
-              const std::vector<std::pair<std::string, std::string>>& attrs,
-              const std::vector<std::string>& tuples) {
-  Relation r;
-  r.name = name;
-  for (const auto& [n, t] : attrs) {
-    attr a;
-    a.name = n;
-    a.type = t;
-    r.attrs.push_back(a);
-  }
-  for (const std::string& t : tuples) r.tuples.append(t);
-  return r;
+Relation make(const std::string& name, const AttrList& attrs, const TupleTexts& tuples) {
+  return makeRelation(name, attrs, tuples);
 }
 
 Relation sample() { return make("R", {{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}); }

@@ -18,6 +18,7 @@
 #include "input/relation_reader.h"
 #include "output/output_stream.h"
 #include "run.h"
+#include "support/make_relation.h"
 
 namespace {
 
@@ -25,16 +26,8 @@ using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 using Tuples = std::initializer_list<const char*>;
 
 Relation rel(Attrs attrs, Tuples tuples) {
-  Relation r;
-  r.name = "old name";
-  for (const auto& [name, type] : attrs) {
-    attr a;
-    a.name = name;
-    a.type = type;
-    r.attrs.push_back(a);
-  }
-  for (const char* t : tuples) r.tuples.append(t);
-  return r;
+  return makeRelation("old name", AttrList(attrs.begin(), attrs.end()),
+                      TupleTexts(tuples.begin(), tuples.end()));
 }
 
 TEST(WriteResult, Layout) {

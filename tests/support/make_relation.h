@@ -1,0 +1,20 @@
+#ifndef RELJOIN_TESTS_SUPPORT_MAKE_RELATION_H_
+#define RELJOIN_TESTS_SUPPORT_MAKE_RELATION_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/relation.h"
+
+using AttrList = std::vector<std::pair<std::string, std::string>>;  // name, type
+using TupleTexts = std::vector<std::string>;
+
+// A relation built in place, as a test states it.
+Relation makeRelation(const std::string& name, const AttrList& attrs, const TupleTexts& tuples);
+
+// The dump of `relation` without its name, which the join steps do not
+// maintain.
+std::string dumpWithoutName(const Relation& relation);
+
+#endif  // RELJOIN_TESTS_SUPPORT_MAKE_RELATION_H_
