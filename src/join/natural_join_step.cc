@@ -29,9 +29,10 @@ void naturalJoinStep(Relation& result, const Relation& block, Relation& work) {
     }
   }
 
-  TupleList blockTuples = block.tuples;
-  std::shared_ptr<const TuplePart> right = asBasePart(blockTuples);
+  // An empty left side makes nothing, whatever the block holds.
   std::shared_ptr<const TuplePart> left = asSinglePart(result.tuples);
+  TupleList blockTuples = block.tuples;
+  std::shared_ptr<const TuplePart> right = left ? asBasePart(blockTuples) : nullptr;
   if (left && right) {
     auto part = std::make_shared<TuplePart>();
     part->kind = TuplePart::Kind::kJoin;
