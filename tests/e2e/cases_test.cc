@@ -27,19 +27,6 @@ namespace {
 
 const std::string kCases = RELJOIN_CASES_DIR;
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(kCases.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool has(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -48,18 +35,6 @@ bool has(const std::string& path) {
 std::string fileOr(const std::string& path, const std::string& otherwise) {
   std::string bytes;
   return readFile(path, bytes) ? bytes : otherwise;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(from, nl - from));
-    from = nl + 1;
-  }
-  return out;
 }
 
 class Case : public testing::TestWithParam<std::string> {};
@@ -76,7 +51,7 @@ TEST_P(Case, MatchesExpectedBytes) {
     ASSERT_EQ(std::system(command.c_str()), 0) << "setup.sh failed";
   }
 
-  std::vector<std::string> args = lines(fileOr(folder + "/args", "input.txt\noutput.txt\n"));
+  std::vector<std::string> args = splitLines(fileOr(folder + "/args", "input.txt\noutput.txt\n"));
   ProgramRun run = runProgram(RELJOIN_BINARY, args, work);
 
   EXPECT_EQ(run.status, std::stoi(fileOr(folder + "/expected_status", "0")));
@@ -104,7 +79,7 @@ std::string caseName(const testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Case, testing::ValuesIn(caseNames()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, Case, testing::ValuesIn(subfolderNames(kCases)), caseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Case);
 
 }  // namespace

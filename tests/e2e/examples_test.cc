@@ -29,39 +29,9 @@ namespace {
 const std::string kSourceDir = std::string(RELJOIN_CASES_DIR) + "/../../..";
 const std::string kExamples = kSourceDir + "/examples";
 
-std::vector<std::string> exampleNames() {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(kExamples.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      struct stat info;
-      if (name[0] != '.' && stat((kExamples + "/" + name).c_str(), &info) == 0 &&
-          S_ISDIR(info.st_mode)) {
-        names.push_back(name);
-      }
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The text's lines without their line feeds; a last line without one counts.
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(from, nl - from));
-    from = nl + 1;
-  }
-  return out;
-}
-
 TEST(Examples, AreFound) {
   // The README's first command runs this one.
-  std::vector<std::string> names = exampleNames();
+  std::vector<std::string> names = subfolderNames(kExamples);
   EXPECT_NE(std::find(names.begin(), names.end(), "students"), names.end()) << kExamples;
   EXPECT_GE(names.size(), 3u);
 }
@@ -96,7 +66,8 @@ std::string exampleName(const testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(exampleNames()), exampleName);
+INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(subfolderNames(kExamples)),
+                         exampleName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Example);
 
 // Checks every block of `doc` that a marker line matching `marker` introduces:

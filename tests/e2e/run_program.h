@@ -30,4 +30,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 // A new empty folder under the system's temporary folder.
 std::string makeTempDir();
 
+// The names of the folders in `dir`, sorted; hidden ones are left out.
+std::vector<std::string> subfolderNames(const std::string& dir);
+
+// The text's lines without their line feeds; a last line without one counts.
+std::vector<std::string> splitLines(const std::string& text);
+
 #endif  // RELJOIN_TESTS_E2E_RUN_PROGRAM_H_
