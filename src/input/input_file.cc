@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& device, ino_t& inode) {
+bool readInputFile(const char* path, ByteBuffer& bytes, int& error, unsigned long long& device,
+                   unsigned long long& inode) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
@@ -46,7 +47,7 @@ bool readInputFile(const char* path, ByteBuffer& bytes, int& error, dev_t& devic
   return true;
 }
 
-bool isSameFile(const char* path, dev_t device, ino_t inode) {
+bool isSameFile(const char* path, unsigned long long device, unsigned long long inode) {
   struct stat info;
   return stat(path, &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }

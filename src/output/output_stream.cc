@@ -1,8 +1,6 @@
 #include "output/output_stream.h"
 
-#include <cerrno>
-
-#include <unistd.h>
+#include "platform/files.h"
 
 OutputStream::OutputStream(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
 
@@ -20,16 +18,7 @@ void OutputStream::sendAll(const char* data, size_t n) {
     capture_->append(data, n);
     return;
   }
-  while (n > 0) {
-    ssize_t done = ::write(fd_, data, n);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return;
-    }
-    data += done;
-    n -= static_cast<size_t>(done);
-  }
+  writeAll(fd_, data, n, error_);
 }
 
 void OutputStream::flush() {
@@ -50,7 +39,8 @@ void OutputStream::writeSlow(std::string_view bytes) {
 void OutputStream::close() {
   flush();
   if (fd_ >= 0) {
-    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    int error = 0;
+    if (!closeFile(fd_, error) && error_ == 0) error_ = error;
     fd_ = -1;
   }
 }

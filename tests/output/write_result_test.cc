@@ -3,7 +3,9 @@
 
 #include "output/write_result.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 
 #include <cerrno>
 #include <initializer_list>
@@ -101,6 +103,8 @@ TEST(WriteTranscript, IsTheInputLessTheSpareCharacters) {
   EXPECT_EQ(file, "q(R)\nR(a int) 12\n\nS(b int)\n34");
 }
 
+// Windows has no device that is always full.
+#ifndef _WIN32
 TEST(OutputStream, ReportsAFullDevice) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -121,6 +125,7 @@ TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
   EXPECT_FALSE(outf.ok()) << "writeResult flushes, so the failure is known before close";
   EXPECT_EQ(outf.error(), ENOSPC);
 }
+#endif
 
 struct RunCase {
   const char* what;

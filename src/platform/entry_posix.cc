@@ -1,0 +1,33 @@
+// The POSIX entry point: arguments are byte strings that open and show as
+// they are.
+
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/program_entry.h"
+
+namespace {
+
+// A standard stream that the caller closed would hand its number to the
+// next file opened, and the console lines would land in the output file; so
+// each closed one is opened on /dev/null first.
+void keepStandardStreamsApart() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0 && null != fd) ::close(null);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keepStandardStreamsApart();
+  std::vector<ProgramArgument> args;
+  for (int i = 1; i < argc; ++i) args.push_back({argv[i], argv[i]});
+  return reljoinMain(args);
+}

@@ -1,0 +1,34 @@
+// The Windows entry point: arguments come as wide strings, so that a file
+// name in any script reaches the file functions whole.
+
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "platform/program_entry.h"
+#include "platform/windows_text.h"
+
+namespace {
+
+// Console lines end in CR LF as other Windows programs' lines do; the text
+// mode changes nothing else, so the code-page bytes of the texts pass
+// unchanged. A stream that the process was started without stays untouched.
+void useTextMode(FILE* stream, DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  int fd = _fileno(stream);
+  if (fd >= 0) _setmode(fd, _O_TEXT);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  useTextMode(stdout, STD_OUTPUT_HANDLE);
+  useTextMode(stderr, STD_ERROR_HANDLE);
+  std::vector<ProgramArgument> args;
+  for (int i = 1; i < argc; ++i) args.push_back({utf8Of(argv[i]), consoleTextOf(argv[i])});
+  return reljoinMain(args);
+}

@@ -1,0 +1,25 @@
+#ifndef RELJOIN_PLATFORM_FILES_H_
+#define RELJOIN_PLATFORM_FILES_H_
+
+#include <cstddef>
+#include <string>
+
+// Error numbers below are the system's own: errno values on POSIX, Windows
+// error codes (GetLastError) on Windows. Paths are ProgramArgument::path.
+
+// The system's text for `error`, without a line end.
+std::string systemErrorText(int error);
+
+// Creates the file at `path`, or empties it, for writing bytes unchanged.
+// Gives its descriptor, or -1 with `error` set.
+int openOutputFile(const char* path, int& error);
+
+// Writes all `n` bytes to `fd`, retrying where the system wrote part. On
+// failure gives false with `error` set.
+bool writeAll(int fd, const char* data, size_t n, int& error);
+
+// Closes `fd`. On failure gives false with `error` set; `fd` is closed all
+// the same.
+bool closeFile(int fd, int& error);
+
+#endif  // RELJOIN_PLATFORM_FILES_H_

@@ -1,0 +1,35 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+std::string systemErrorText(int error) { return std::strerror(error); }
+
+int openOutputFile(const char* path, int& error) {
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) error = errno;
+  return fd;
+}
+
+bool writeAll(int fd, const char* data, size_t n, int& error) {
+  while (n > 0) {
+    ssize_t done = ::write(fd, data, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool closeFile(int fd, int& error) {
+  if (::close(fd) == 0) return true;
+  error = errno;
+  return false;
+}

@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include "platform/files.h"
+#include "platform/windows_text.h"
+
+// A descriptor here is the file's handle as a number: Windows keeps the
+// handles of a 64-bit process within 32 bits so that they convert this way.
+
+std::string systemErrorText(int error) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n == 0 || text == nullptr) return "system error " + std::to_string(error);
+  // The system's texts end in a line end of their own.
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+  text[n] = L'\0';
+  std::string shown = consoleTextOf(text);
+  LocalFree(text);
+  return shown;
+}
+
+int openOutputFile(const char* path, int& error) {
+  HANDLE file =
+      CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return -1;
+  }
+  return HandleToLong(file);
+}
+
+bool writeAll(int fd, const char* data, size_t n, int& error) {
+  HANDLE file = LongToHandle(fd);
+  while (n > 0) {
+    // WriteFile counts in 32 bits.
+    DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
+    DWORD done = 0;
+    if (!WriteFile(file, data, chunk, &done, nullptr)) {
+      error = static_cast<int>(GetLastError());
+      return false;
+    }
+    data += done;
+    n -= done;
+  }
+  return true;
+}
+
+bool closeFile(int fd, int& error) {
+  if (CloseHandle(LongToHandle(fd))) return true;
+  error = static_cast<int>(GetLastError());
+  return false;
+}

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Makes the Windows zip with cpack and checks what it holds: one folder with
+# reljoin.exe, the README, the examples and the manual as plain text.
+#   tests/install/zip_test.sh CPACK CMAKE BUILD_DIR SOURCE_DIR PACKAGE_NAME
+set -eu
+cpack=$1
+cmake=$2
+build=$3
+src=$4
+name=$5
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "zip_package: $*" >&2
+  exit 1
+}
+
+(cd "$build" && "$cpack" -G ZIP -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+zip=$tmp/out/$name.zip
+[ -f "$zip" ] || fail "no $name.zip: $(ls "$tmp/out")"
+mkdir "$tmp/unzipped"
+(cd "$tmp/unzipped" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
+
+top=$tmp/unzipped/$name
+[ "$(ls "$tmp/unzipped")" = "$name" ] || fail "the zip does not hold one folder $name"
+for f in reljoin.exe README.md reljoin.txt; do
+  [ -f "$top/$f" ] || fail "$f is missing"
+done
+[ "$(ls "$top" | sort | tr '\n' ' ')" = "README.md examples reljoin.exe reljoin.txt " ] ||
+  fail "unexpected files: $(ls "$top")"
+head -c 2 "$top/reljoin.exe" | grep -q MZ || fail "reljoin.exe is not a Windows program"
+cmp "$src/README.md" "$top/README.md" || fail "README.md differs"
+for example in "$src"/examples/*/; do
+  example=$(basename "$example")
+  for f in input.txt output.txt console.txt; do
+    cmp "$src/examples/$example/$f" "$top/examples/$example/$f" || fail "example $example/$f differs"
+  done
+done
+grep -q "SYNOPSIS" "$top/reljoin.txt" || fail "reljoin.txt is not the manual"
+! grep -q "$(printf '\b')" "$top/reljoin.txt" || fail "reljoin.txt holds overstrikes"
+echo "zip_package: ok ($name.zip)"
