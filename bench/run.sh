@@ -115,13 +115,15 @@ done
 # the benchmark rather than leaving them out.
 peers="$repo/bench/node"
 peers_stamp="$peers/node_modules/.bench-stamp"
-if [ ! -f "$peers_stamp" ] || [ "$(cat "$peers_stamp")" != "$(cksum <"$peers/package-lock.json")" ]; then
+lock_sum=$(cksum <"$peers/package-lock.json")
+if [ ! -f "$peers_stamp" ] || [ "$(cat "$peers_stamp")" != "$lock_sum" ]; then
   log "installing DuckDB and Polars with npm ci in $peers"
-  if ! (cd "$peers" && npm ci --no-audit --no-fund --engine-strict=false) </dev/null >"$build/bench-npm.log" 2>&1; then
+  if ! (cd "$peers" && npm ci --no-audit --no-fund --engine-strict=false) </dev/null \
+    >"$build/bench-npm.log" 2>&1; then
     cat "$build/bench-npm.log" >&2
     die "npm ci failed in bench/node: DuckDB and Polars are required (see above)"
   fi
-  cksum <"$peers/package-lock.json" >"$peers_stamp"
+  echo "$lock_sum" >"$peers_stamp"
 fi
 (cd "$peers" && node -e 'require("@duckdb/node-api"); require("nodejs-polars")') </dev/null ||
   die "DuckDB or Polars do not load from bench/node/node_modules (remove it to install again)"
@@ -422,6 +424,22 @@ ratio_cell() {
   echo "${r}x"
 }
 
+# median_of KIND:TOOL W: the median of TOOL on W, KIND "wall" for its wall
+# time, "query" for the time it measured inside; empty when it did not run.
+median_of() {
+  local key=$2.${1#*:}
+  if [ "${1%%:*}" = query ]; then echo "${med_q_us[$key]:-}"; else echo "${med_us[$key]:-}"; fi
+}
+# ratio_row LABEL A B LIMITS: the table row LABEL with A / B on every
+# workload (A and B as for median_of), marked against LIMITS as ratio_cell does.
+ratio_row() {
+  local line="| $1 |" w
+  for w in $workloads; do
+    line+=" $(ratio_cell "$w" "$(median_of "$2" "$w")" "$(median_of "$3" "$w")" "$4") |"
+  done
+  echo "$line"
+}
+
 # count N: N with thousands separators.
 count() { sed -E ':a; s/^([0-9]+)([0-9]{3})/\1,\2/; ta' <<<"$1"; }
 
@@ -485,47 +503,18 @@ report() {
   done
   echo "$line"
   echo "$row"
-  line="| DuckDB 2 threads, query alone / reljoin (at least 1.5 on W1, W2, W4, 5 on W3) |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_q_us[$w.duckdb2]:-}" "${med_us[$w.reljoin]:-}" \
-      "w1=1.5 w2=1.5 w3=5 w4=1.5") |"
-  done
-  echo "$line"
-  line="| DuckDB 1 thread, query alone / reljoin with \`RELJOIN_THREADS=1\` (at least 1.8 on W1,"
-  line+=" W2, 3 on W4) |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_q_us[$w.duckdb1]:-}" "${med_us[$w.reljoin1]:-}" \
-      "w1=1.8 w2=1.8 w4=3") |"
-  done
-  echo "$line"
-  line="| reljoin with \`RELJOIN_THREADS=1\` / with default threads (at least 1.5 on W1, W2, W4) |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_us[$w.reljoin1]:-}" "${med_us[$w.reljoin]:-}" \
-      "w1=1.5 w2=1.5 w4=1.5") |"
-  done
-  echo "$line"
-  line="| DuckDB 2 threads, whole process / reljoin |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_us[$w.duckdb2]:-}" "${med_us[$w.reljoin]:-}" "") |"
-  done
-  echo "$line"
-  line="| Polars read + join + write / reljoin |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_q_us[$w.polars]:-}" "${med_us[$w.reljoin]:-}" "") |"
-  done
-  echo "$line"
-  line="| sqlite3 time / reljoin time (at least 10 on W1, W2, W4) |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_us[$w.sqlite3]:-}" "${med_us[$w.reljoin]:-}" \
-      "w1=10 w2=10 w4=10") |"
-  done
-  echo "$line"
-  line="| sort+join time / reljoin time (at least 2.4 on W1, W2, W4) |"
-  for w in $workloads; do
-    line+=" $(ratio_cell "$w" "${med_us[$w.coreutils]:-}" "${med_us[$w.reljoin]:-}" \
-      "w1=2.4 w2=2.4 w4=2.4") |"
-  done
-  echo "$line"
+  ratio_row "DuckDB 2 threads, query alone / reljoin (at least 1.5 on W1, W2, W4, 5 on W3)" \
+    query:duckdb2 wall:reljoin "w1=1.5 w2=1.5 w3=5 w4=1.5"
+  ratio_row "DuckDB 1 thread, query alone / reljoin with \`RELJOIN_THREADS=1\` (at least 1.8 on \
+W1, W2, 3 on W4)" query:duckdb1 wall:reljoin1 "w1=1.8 w2=1.8 w4=3"
+  ratio_row "reljoin with \`RELJOIN_THREADS=1\` / with default threads (at least 1.5 on W1, W2, \
+W4)" wall:reljoin1 wall:reljoin "w1=1.5 w2=1.5 w4=1.5"
+  ratio_row "DuckDB 2 threads, whole process / reljoin" wall:duckdb2 wall:reljoin ""
+  ratio_row "Polars read + join + write / reljoin" query:polars wall:reljoin ""
+  ratio_row "sqlite3 time / reljoin time (at least 10 on W1, W2, W4)" wall:sqlite3 wall:reljoin \
+    "w1=10 w2=10 w4=10"
+  ratio_row "sort+join time / reljoin time (at least 2.4 on W1, W2, W4)" wall:coreutils \
+    wall:reljoin "w1=2.4 w2=2.4 w4=2.4"
   line="| reljoin time / cat time (at most 13 on W1, 1.5 on W3, 4 on W4) |"
   for w in $workloads; do
     r=$(ratio "${med_us[$w.reljoin]}" "${med_us[$w.cat]}")x
