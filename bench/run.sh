@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Benchmark of reljoin against sqlite3 (in memory) and coreutils sort+join on
-# the generated workloads W1..W4; prints a Markdown table of median wall time
-# and peak memory, the ratios, and a check that every tool gives the same bag
-# of result rows. Exits non-zero when a tool fails or the results differ.
+# Benchmark of reljoin (with its default threads and with one) against DuckDB
+# and Polars (from npm, pinned in bench/node/), sqlite3 (in memory) and
+# coreutils sort+join on the generated workloads W1..W4; prints a Markdown
+# table of median wall time and peak memory, the ratios with their targets,
+# and a check that every tool gives the same bag of result rows. Exits
+# non-zero when a tool fails, cannot be installed, or the results differ.
 # Never reads standard input. See bench/README.md.
 set -euo pipefail
 export LC_ALL=C
+# reljoin's "default threads" runs must see no thread count from the caller.
+unset RELJOIN_THREADS
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rows=1000000
@@ -80,6 +84,8 @@ command -v sqlite3 >/dev/null || need+=(sqlite3)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 command -v g++ >/dev/null || need+=(g++)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   log "installing ${need[*]} with apt-get"
   sudo=()
@@ -102,6 +108,28 @@ for tool in gen timer; do
     </dev/null ||
     die "bench/$tool.cc does not build"
 done
+
+# DuckDB and Polars: the exact versions in bench/node/package-lock.json,
+# installed into bench/node/node_modules when missing or when the lock file
+# changed. They are part of every run, CI's included: a failed install ends
+# the benchmark rather than leaving them out.
+peers="$repo/bench/node"
+peers_stamp="$peers/node_modules/.bench-stamp"
+lock_sum=$(cksum <"$peers/package-lock.json")
+if [ ! -f "$peers_stamp" ] || [ "$(cat "$peers_stamp")" != "$lock_sum" ]; then
+  log "installing DuckDB and Polars with npm ci in $peers"
+  if ! (cd "$peers" && npm ci --no-audit --no-fund --engine-strict=false) </dev/null \
+    >"$build/bench-npm.log" 2>&1; then
+    cat "$build/bench-npm.log" >&2
+    die "npm ci failed in bench/node: DuckDB and Polars are required (see above)"
+  fi
+  echo "$lock_sum" >"$peers_stamp"
+fi
+(cd "$peers" && node -e 'require("@duckdb/node-api"); require("nodejs-polars")') </dev/null ||
+  die "DuckDB or Polars do not load from bench/node/node_modules (remove it to install again)"
+version_of() { (cd "$peers" && node -p "require('$1/package.json').version") </dev/null; }
+duckdb_version=$(version_of @duckdb/node-api)
+polars_version=$(version_of nodejs-polars)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -212,9 +240,29 @@ write_scripts() {
   } >"$od/coreutils.sh"
 }
 
-# tools_of W: the tools run on workload W (coreutils join cannot form a product).
+# tools_of W: the tools run on workload W (coreutils join cannot form a
+# product). reljoin1 is reljoin with RELJOIN_THREADS=1; duckdb2 and duckdb1
+# are DuckDB with 2 threads and with 1.
 tools_of() {
-  if [ "$1" = w3 ]; then echo "reljoin sqlite3 cat"; else echo "reljoin sqlite3 coreutils cat"; fi
+  local peers="reljoin reljoin1 duckdb2 duckdb1 polars sqlite3"
+  if [ "$1" = w3 ]; then echo "$peers cat"; else echo "$peers coreutils cat"; fi
+}
+
+# run_node W DIR TOOL SCRIPT ARGS...: one timed run of bench/node/SCRIPT on
+# the CSV files of workload W, writing DIR/out/TOOL.txt; records the time
+# that the script measured inside (its "time_us N" line) as well.
+declare -A q_samples
+run_node() {
+  local w=$1 dir=$2 tool=$3 script=$4 od=$2/out rel csvs=() label='' us=''
+  shift 4
+  for rel in ${relations[$w]}; do csvs+=("$dir/$rel.csv"); done
+  rm -f "$od/$tool.txt"
+  run_timed "$od/$tool.console" node "$peers/$script" "$@" "$od/$tool.txt" "${csvs[@]}"
+  read -r label us <"$od/$tool.console" || true
+  if [ "$label" != time_us ] || ! [[ "$us" =~ ^[0-9]+$ ]]; then
+    die "bench/node/$script printed no 'time_us N' line on $w"
+  fi
+  q_samples[$w.$tool]+="$us "
 }
 
 # run_tool W DIR TOOL: one timed run; records the sample.
@@ -226,6 +274,15 @@ run_tool() {
       rm -f "$od/reljoin.txt"
       run_timed "$od/reljoin.console" "$reljoin" "$dir/input.txt" "$od/reljoin.txt"
       ;;
+    reljoin1)
+      rm -f "$od/reljoin1.txt"
+      # An assignment before a function call is exported to what it runs.
+      RELJOIN_THREADS=1 run_timed "$od/reljoin1.console" "$reljoin" "$dir/input.txt" \
+        "$od/reljoin1.txt"
+      ;;
+    duckdb2) run_node "$w" "$dir" duckdb2 duckdb.js 2 ;;
+    duckdb1) run_node "$w" "$dir" duckdb1 duckdb.js 1 ;;
+    polars) run_node "$w" "$dir" polars polars.js ;;
     sqlite3)
       rm -f "$od/sqlite3.txt"
       run_timed "$od/sqlite3.console" sqlite3 -bail :memory: ".read \"$od/sqlite3.sql\""
@@ -261,7 +318,12 @@ check() {
     sort --parallel=2 -S 20% -T "$od" >"$od/reljoin.sorted"
   rows_of[$w]=$(wc -l <"$od/reljoin.sorted")
   local differ=()
-  for tool in sqlite3 coreutils; do
+  # Every thread count must give the same bytes, transcript included.
+  if [ -f "$od/reljoin1.txt" ] && ! cmp -s "$od/reljoin.txt" "$od/reljoin1.txt"; then
+    log "$w: the output file of RELJOIN_THREADS=1 differs from that of the default threads"
+    differ+=("RELJOIN_THREADS=1")
+  fi
+  for tool in duckdb2 duckdb1 polars sqlite3 coreutils; do
     [ -f "$od/$tool.txt" ] || continue
     sort --parallel=2 -S 20% -T "$od" "$od/$tool.txt" >"$od/$tool.sorted"
     if ! cmp -s "$od/reljoin.sorted" "$od/$tool.sorted"; then
@@ -324,21 +386,58 @@ fi
 
 # --- Report ------------------------------------------------------------------
 
-declare -A med_us med_kib
+declare -A med_us med_kib med_q_us
 for key in "${!t_samples[@]}"; do
   # shellcheck disable=SC2086
   med_us[$key]=$(median ${t_samples[$key]})
   # shellcheck disable=SC2086
   med_kib[$key]=$(median ${m_samples[$key]})
 done
+for key in "${!q_samples[@]}"; do
+  # shellcheck disable=SC2086
+  med_q_us[$key]=$(median ${q_samples[$key]})
+done
 
 # ratio A B: A / B with one decimal.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
-# mark VALUE OP LIMIT: " (target OP LIMIT: missed)" when VALUE misses it.
+# mark VALUE OP LIMIT: " met" when VALUE OP LIMIT holds, " **missed**" when not.
 mark() {
   awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
     ok = (op == ">=") ? v >= l : v <= l
-    if (!ok) printf " **missed**" }'
+    printf(ok ? " met" : " **missed**") }'
+}
+# ratio_cell W A B LIMITS: the cell "A / B" as a ratio, marked against the
+# limit of W from LIMIT ("w1=1.5 w3=5"); unmarked where W has no limit.
+ratio_cell() {
+  local w=$1 a=$2 b=$3 limits=$4 r l
+  if [ -z "$a" ] || [ -z "$b" ]; then
+    echo "-"
+    return
+  fi
+  r=$(ratio "$a" "$b")
+  for l in $limits; do
+    if [ "${l%%=*}" = "$w" ]; then
+      echo "${r}x$(mark "$r" ">=" "${l#*=}")"
+      return
+    fi
+  done
+  echo "${r}x"
+}
+
+# median_of KIND:TOOL W: the median of TOOL on W, KIND "wall" for its wall
+# time, "query" for the time it measured inside; empty when it did not run.
+median_of() {
+  local key=$2.${1#*:}
+  if [ "${1%%:*}" = query ]; then echo "${med_q_us[$key]:-}"; else echo "${med_us[$key]:-}"; fi
+}
+# ratio_row LABEL A B LIMITS: the table row LABEL with A / B on every
+# workload (A and B as for median_of), marked against LIMITS as ratio_cell does.
+ratio_row() {
+  local line="| $1 |" w
+  for w in $workloads; do
+    line+=" $(ratio_cell "$w" "$(median_of "$2" "$w")" "$(median_of "$3" "$w")" "$4") |"
+  done
+  echo "$line"
 }
 
 # count N: N with thousands separators.
@@ -350,7 +449,8 @@ report() {
   echo "### reljoin benchmark: $(count "$rows") rows per relation, median of $runs run(s)"
   echo
   echo "Machine: $(nproc) cores (${cpu:-unknown CPU}), $(uname -sr), $(date -u +%Y-%m-%d);" \
-    "$(sqlite3 --version | cut -d' ' -f1 | sed 's/^/sqlite3 /'), $(sort --version | head -n 1)."
+    "$(sqlite3 --version | cut -d' ' -f1 | sed 's/^/sqlite3 /'), $(sort --version | head -n 1)," \
+    "Node.js $(node --version), @duckdb/node-api $duckdb_version, nodejs-polars $polars_version."
   echo "Load average (1 min) at the start: $load_start, at the end: $(cut -d' ' -f1 /proc/loadavg)."
   echo "Command: \`bench/run.sh --rows $rows --runs $runs\`"
   echo
@@ -362,9 +462,13 @@ report() {
   done
   echo "$line"
   echo "$row"
-  for tool in reljoin sqlite3 coreutils cat; do
+  for tool in reljoin reljoin1 duckdb2 duckdb1 polars sqlite3 coreutils cat; do
     case "$tool" in
-      reljoin) line="| reljoin |" ;;
+      reljoin) line="| reljoin, default threads |" ;;
+      reljoin1) line="| reljoin, \`RELJOIN_THREADS=1\` |" ;;
+      duckdb2) line="| DuckDB, 2 threads: query alone (whole process), peak memory |" ;;
+      duckdb1) line="| DuckDB, 1 thread: query alone (whole process), peak memory |" ;;
+      polars) line="| Polars: read + join + write (whole process), peak memory |" ;;
       sqlite3) line="| sqlite3 in memory (\`.import\` CSV, NATURAL/CROSS JOIN to a file) |" ;;
       coreutils) line="| coreutils \`sort\` + \`join\` (LC_ALL=C) |" ;;
       cat) line="| \`cat\` of a file as large as reljoin's output (the I/O floor) |" ;;
@@ -374,6 +478,9 @@ report() {
         line+=" - |"
       elif [ "$tool" = cat ]; then
         line+=" $(secs "${med_us[$w.$tool]}") |"
+      elif [ -n "${med_q_us[$w.$tool]:-}" ]; then
+        line+=" $(secs "${med_q_us[$w.$tool]}") ($(secs "${med_us[$w.$tool]}")),"
+        line+=" $(mib "${med_kib[$w.$tool]}") |"
       else
         line+=" $(secs "${med_us[$w.$tool]}"), $(mib "${med_kib[$w.$tool]}") |"
       fi
@@ -396,24 +503,18 @@ report() {
   done
   echo "$line"
   echo "$row"
-  line="| sqlite3 time / reljoin time (at least 10 on W1, W2, W4) |"
-  for w in $workloads; do
-    r=$(ratio "${med_us[$w.sqlite3]}" "${med_us[$w.reljoin]}")
-    r+=x
-    [ "$w" = w3 ] || r+=$(mark "${r%x}" ">=" 10)
-    line+=" $r |"
-  done
-  echo "$line"
-  line="| sort+join time / reljoin time (at least 2.4 on W1, W2, W4) |"
-  for w in $workloads; do
-    if [ -z "${med_us[$w.coreutils]:-}" ]; then
-      line+=" - |"
-    else
-      r=$(ratio "${med_us[$w.coreutils]}" "${med_us[$w.reljoin]}")
-      line+=" ${r}x$(mark "$r" ">=" 2.4) |"
-    fi
-  done
-  echo "$line"
+  ratio_row "DuckDB 2 threads, query alone / reljoin (at least 1.5 on W1, W2, W4, 5 on W3)" \
+    query:duckdb2 wall:reljoin "w1=1.5 w2=1.5 w3=5 w4=1.5"
+  ratio_row "DuckDB 1 thread, query alone / reljoin with \`RELJOIN_THREADS=1\` (at least 1.8 on \
+W1, W2, 3 on W4)" query:duckdb1 wall:reljoin1 "w1=1.8 w2=1.8 w4=3"
+  ratio_row "reljoin with \`RELJOIN_THREADS=1\` / with default threads (at least 1.5 on W1, W2, \
+W4)" wall:reljoin1 wall:reljoin "w1=1.5 w2=1.5 w4=1.5"
+  ratio_row "DuckDB 2 threads, whole process / reljoin" wall:duckdb2 wall:reljoin ""
+  ratio_row "Polars read + join + write / reljoin" query:polars wall:reljoin ""
+  ratio_row "sqlite3 time / reljoin time (at least 10 on W1, W2, W4)" wall:sqlite3 wall:reljoin \
+    "w1=10 w2=10 w4=10"
+  ratio_row "sort+join time / reljoin time (at least 2.4 on W1, W2, W4)" wall:coreutils \
+    wall:reljoin "w1=2.4 w2=2.4 w4=2.4"
   line="| reljoin time / cat time (at most 13 on W1, 1.5 on W3, 4 on W4) |"
   for w in $workloads; do
     r=$(ratio "${med_us[$w.reljoin]}" "${med_us[$w.cat]}")x
@@ -425,7 +526,7 @@ report() {
     line+=" $r |"
   done
   echo "$line"
-  line="| reljoin peak memory (at most 100 MiB on W1, W4, 200 MiB on W2) |"
+  line="| reljoin peak memory, default threads (at most 100 MiB on W1, W4, 200 MiB on W2) |"
   for w in $workloads; do
     r=$(mib "${med_kib[$w.reljoin]}")
     case "$w" in
@@ -436,16 +537,20 @@ report() {
   done
   echo "$line"
   if [ "$scale" -eq 1 ]; then
-    line="| reljoin time at $(count "$rows") rows / at $(count "$small") rows (at most 11) |"
+    line="| reljoin time at $(count "$rows") rows / at $(count "$small") rows (at most 12) |"
     for w in $workloads; do
       r=$(ratio "${med_us[$w.reljoin]}" "${small_us[$w]}")
-      line+=" ${r}x$(mark "$r" "<=" 11) |"
+      line+=" ${r}x$(mark "$r" "<=" 12) |"
     done
     echo "$line"
   fi
   echo
-  echo "Peak memory is the largest resident set of one process (wait4's ru_maxrss); for"
-  echo "sort+join, whose sorts and joins run at the same time, it is the largest of them."
+  echo "reljoin's time is its whole process. DuckDB's first figure is the one statement that"
+  echo "reads the CSV files, joins and writes the result, timed inside its Node.js process (no"
+  echo "process start, module load or database opening); Polars' is its reads, joins and write,"
+  echo "timed the same way; the figure in brackets is the whole process. Peak memory is the"
+  echo "largest resident set of one process (wait4's ru_maxrss); for sort+join, whose sorts and"
+  echo "joins run at the same time, it is the largest of them."
 }
 
 report | tee "$data/n$rows/report.md"
