@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <sys/mman.h>
+#include "platform/memory_pages.h"
 
 namespace {
 constexpr size_t kMapped = size_t{4} << 20;
@@ -14,11 +14,8 @@ void* hugeAllocate(size_t bytes) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+  void* p = allocatePages(bytes);
+  if (p == nullptr) throw std::bad_alloc();
   return p;
 }
 
@@ -27,6 +24,6 @@ void hugeDeallocate(void* p, size_t bytes) {
   if (bytes < kMapped) {
     std::free(p);
   } else {
-    munmap(p, bytes);
+    freePages(p, bytes);
   }
 }
