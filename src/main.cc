@@ -12,6 +12,7 @@
 #include "input/input_file.h"
 #include "input/input_text.h"
 #include "input/line_ends.h"
+#include "join/pool_settings.h"
 #include "output/output_stream.h"
 #include "pause.h"
 #include "platform/files.h"
@@ -53,8 +54,9 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   InputText inpf(std::make_shared<const ByteBuffer>(std::move(bytes)));
   OutputStream outf(fd);
 
+  std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   std::cout << kOpenedPrefix << inputPath << kOpenedSuffix << std::endl;
-  runPhases(inpf, outf, std::cout, std::cerr);
+  runPhases(inpf, outf, std::cout, std::cerr, *pool);
   outf.close();
   if (!outf.ok()) {
     return fail("cannot write output file '" + outputPath + "': " + systemErrorText(outf.error()));

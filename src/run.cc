@@ -9,7 +9,8 @@
 #include "model/relation.h"
 #include "output/write_result.h"
 
-void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::ostream& diag) {
+void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::ostream& diag,
+               WorkerPool& pool) {
   std::string token;
   std::vector<std::string> queryList;
   std::vector<Relation> relations;
@@ -25,5 +26,5 @@ void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::
   writeTranscript(inpf, outf);
 
   evaluateJoinChain(queryList, relations, result, work, console, diag);
-  writeResult(result, outf);
+  writeResult(result, outf, pool);
 }

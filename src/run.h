@@ -4,13 +4,15 @@
 #include <ostream>
 
 #include "input/input_text.h"
+#include "join/worker_pool.h"
 #include "output/output_stream.h"
 
 // Everything between opening the files and the closing text: reads the query
 // and the blocks from `inpf`, writes console lines 2 and 3 and the pair
 // trace lines to `console`, warnings to `diag`, and the transcript and the
 // result block to `outf`, flushed. Knows no file names, so a test or a fuzz
-// target can run it on memory.
-void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::ostream& diag);
+// target can run it on memory. The join runs on `pool`'s threads.
+void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::ostream& diag,
+               WorkerPool& pool);
 
 #endif  // RELJOIN_RUN_H_

@@ -10,15 +10,14 @@ void warnNoRelation(const std::string& name, std::ostream& diag) {
 
 }  // namespace
 
-void evaluateJoinChain(const std::vector<std::string>& queryList, std::vector<Relation>& relations,
-                       Relation& result, Relation& work, std::ostream& console,
-                       std::ostream& diag) {
+void evaluateJoinChain(const std::vector<std::string>& queryList,
+                       const std::vector<Relation>& relations, Relation& result, Relation& work,
+                       std::ostream& console, std::ostream& diag) {
   if (queryList.empty()) return;
 
   bool found = false;
   for (const Relation& block : relations) {
     if (block.name == queryList[0]) {
-      result.Clear();
       result = block;
       work.Clear();
       found = true;
@@ -31,12 +30,17 @@ void evaluateJoinChain(const std::vector<std::string>& queryList, std::vector<Re
     work.Clear();
     work.attrs = result.attrs;
     found = false;
-    // Every block is a candidate, wherever it stands in the file.
-    for (Relation& block : relations) {
+    // Every block of the name is a candidate, wherever it stands in the file.
+    for (const Relation& block : relations) {
       if (block.name != queryList[i]) continue;
       found = true;
-      if (markSharedAttrs(result, block, console)) {
-        naturalJoinStep(result, block, work);
+      JoinPlan plan = markSharedAttrs(result, block);
+      for (const std::string& line : plan.trace) console << line << std::endl;
+      if (plan.shared) {
+        // A join starts from the result so far and becomes it at once: a
+        // further block of the name is compared with, and joined to, this.
+        work = naturalJoinStep(result, block, plan);
+        result = work;
       } else {
         productStep(result, block, work);
       }

@@ -12,8 +12,9 @@
 // every block of that name, in file order, joining it to the result so far
 // when an attribute name is shared and forming the product otherwise.
 // Writes the pair trace lines to `console` and, for each query entry that
-// names no block, a warning to `diag`. Sets only the carry marks of blocks.
-void evaluateJoinChain(const std::vector<std::string>& queryList, std::vector<Relation>& relations,
+// names no block, a warning to `diag`. Reads the blocks only.
+void evaluateJoinChain(const std::vector<std::string>& queryList,
+                       const std::vector<Relation>& relations,
                        Relation& result, Relation& work, std::ostream& console, std::ostream& diag);
 
 #endif  // RELJOIN_JOIN_JOIN_CHAIN_H_

@@ -1,134 +1,126 @@
 #include "join/join_index.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
-#include <utility>
+#include <string>
 
-#include "join/fields.h"
+#include "join/key_hash.h"
+#include "join/line_split.h"
 
 namespace {
 
-// Where the carried fields of `text`, each with the "," before it, stand as
-// one piece: possible when they are consecutive fields, none of them the
-// first, and the text has them all. Otherwise {0, kNone}.
-std::pair<uint32_t, uint32_t> carriedSpan(TupleText text, const std::vector<int32_t>& carried,
-                                          bool consecutive) {
-  constexpr std::pair<uint32_t, uint32_t> kNoPiece{0, JoinIndex::kNone};
-  if (carried.empty()) return {0, 0};
-  if (!consecutive || carried.front() == 0) return kNoPiece;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  const char* begin = nullptr;  // the "," before the first carried field
-  for (int32_t field = 0; field <= carried.back(); ++field) {
-    const char* comma = findComma(p, end);
-    if (field + 1 == carried.front()) {
-      if (comma == end) return kNoPiece;
-      begin = comma;
-    }
-    if (field == carried.back()) {
-      return {static_cast<uint32_t>(begin - text.data()), static_cast<uint32_t>(comma - begin)};
-    }
-    if (comma == end) return kNoPiece;
-    p = comma + 1;
-  }
-  return kNoPiece;
+constexpr size_t kMaxKeys = 64;  // keys longer than this hash in pieces
+
+// The key values of `text` at `key` positions, into `values`.
+void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view* values) {
+  for (size_t k = 0; k < key.size(); ++k) values[k] = Ertek(text, key[k]);
 }
 
 }  // namespace
 
-JoinIndex::JoinIndex(const TuplePart& part, const std::vector<int32_t>& key,
-                     const std::vector<int32_t>& carried)
-    : key_(key) {
-  bool consecutive = true;
-  for (size_t c = 1; c < carried.size(); ++c) consecutive &= carried[c] == carried[c - 1] + 1;
-  entries_.reserve(part.kind == TuplePart::Kind::kLines ? part.lineCount : part.texts.size());
-  forEachBaseText(part, [&](TupleText t) {
-    if (t.size() >= UINT32_MAX || entries_.size() + 1 >= kNone) {
-      throw std::length_error("relation too large to index");
-    }
-    auto [tailBegin, tailLength] = carriedSpan(t, carried, consecutive);
-    entries_.push_back(
-        Entry{t.data(), static_cast<uint32_t>(t.size()), kNone, tailBegin, tailLength});
-  });
-  const size_t n = entries_.size();
-  size_t cap = 16;
-  while (cap < n + n / 3 + 1) cap *= 2;
-  slots_.assign(cap, Slot{0, 0});
-  mask_ = cap - 1;
-
-  // Inserting from the last tuple to the first at the chain heads leaves
-  // every chain in the part's order. Hashes are made a chunk at a time, in
-  // order; the inserts touch slots at random, and a key met before is
-  // compared with the text of its chain's head, so each insert fetches the
-  // slot, then the head's entry, then its text, a few inserts ahead.
-  constexpr size_t kChunk = 4096;
-  constexpr size_t kAhead = 24;
-  std::vector<uint64_t> hashes;
-  std::vector<std::string_view> values(key_.size());
-  auto keyValues = [&](uint32_t i) { keyFields(text(i), key_, values); };
-  for (size_t chunkEnd = n; chunkEnd > 0;) {
-    const size_t chunkBegin = chunkEnd > kChunk ? chunkEnd - kChunk : 0;
-    hashes.resize(chunkEnd - chunkBegin);
-    for (size_t i = chunkBegin; i < chunkEnd; ++i) {
-      keyValues(static_cast<uint32_t>(i));
-      hashes[i - chunkBegin] = keyHash(values);
-    }
-    for (size_t i = chunkEnd; i-- > chunkBegin;) {
-      if (i >= chunkBegin + kAhead) prefetchSlot(hashes[i - kAhead - chunkBegin]);
-      if (i >= chunkBegin + kAhead / 2) {
-        uint32_t head = candidate(hashes[i - kAhead / 2 - chunkBegin]);
-        if (head != kNone) prefetchEntry(head);
-      }
-      if (i >= chunkBegin + kAhead / 4) {
-        uint32_t head = candidate(hashes[i - kAhead / 4 - chunkBegin]);
-        if (head != kNone) prefetchText(head);
-      }
-      const uint64_t h64 = hashes[i - chunkBegin];
-      const uint32_t h = static_cast<uint32_t>(h64);
-      bool valuesReady = false;
-      for (size_t s = static_cast<size_t>(h64 >> 32) & mask_;; s = (s + 1) & mask_) {
-        Slot& slot = slots_[s];
-        if (slot.headPlusOne == 0) {
-          slot = Slot{h, static_cast<uint32_t>(i) + 1};
-          break;
-        }
-        if (slot.hash != h) continue;
-        if (!valuesReady) {
-          keyValues(static_cast<uint32_t>(i));
-          valuesReady = true;
-        }
-        if (keyEquals(slot.headPlusOne - 1, values)) {
-          entries_[i].next = slot.headPlusOne - 1;
-          slot.headPlusOne = static_cast<uint32_t>(i) + 1;
-          break;
-        }
-      }
-    }
-    chunkEnd = chunkBegin;
-  }
+TupleText JoinIndex::text(uint32_t i) const {
+  uint64_t begin = start(i);
+  uint64_t end = i + 1 < count_ ? start(i + 1) - 1 : run_.size;
+  return TupleText(run_.data + begin, static_cast<size_t>(end - begin));
 }
 
-bool JoinIndex::keyEquals(uint32_t tuple, const std::vector<std::string_view>& values) const {
-  TupleText t = text(tuple);
+bool JoinIndex::keyEquals(uint32_t i, const std::string_view* values) const {
+  TupleText t = text(i);
   for (size_t k = 0; k < key_.size(); ++k) {
-    if (fieldOf(t, key_[k]) != values[k]) return false;
+    if (Ertek(t, key_[k]) != values[k]) return false;
   }
   return true;
 }
 
-uint32_t JoinIndex::candidate(uint64_t hash) const {
-  const uint32_t h = static_cast<uint32_t>(hash);
-  for (size_t s = static_cast<size_t>(hash >> 32) & mask_;; s = (s + 1) & mask_) {
-    const Slot& slot = slots_[s];
-    if (slot.headPlusOne == 0) return kNone;
-    if (slot.hash == h) return slot.headPlusOne - 1;
+JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
+    : run_(run), key_(key), count_(run.count) {
+  if (count_ > kMaxTuples) {
+    throw std::length_error("relation too large to index: more than " +
+                            std::to_string(kMaxTuples) + " tuples in one relation");
   }
+  wide_ = run.size > UINT32_MAX;
+  entries_.resize(count_);
+  if (wide_) high_.resize(count_);
+
+  size_t slots = 16;
+  while (slots < count_ + count_ / 3 + 1) slots *= 2;
+  unsigned bits = 0;
+  while ((size_t{1} << bits) < slots) ++bits;
+  shift_ = 32 - bits;
+  size_t partitions = 1;
+  while (partitions < static_cast<size_t>(pool.threads()) && slots / (partitions * 2) >= 16) {
+    partitions *= 2;
+  }
+  partitionMask_ = slots / partitions - 1;
+  slots_.assign(slots, Slot{0, 0});
+
+  // Where each tuple starts, and the hash of its key, a chunk of lines per
+  // task; then each partition of the table is filled by one task.
+  LineChunks chunks(run, pool.morselBytes() * 4, pool);
+  std::vector<uint32_t, HugeAllocator<uint32_t>> hashes(count_);
+  pool.run(chunks.count(), [&](int, size_t c) {
+    size_t i = chunks.firstLine(c);
+    std::string_view values[kMaxKeys];
+    std::vector<std::string_view> manyValues;
+    std::string_view* v = values;
+    if (key_.size() > kMaxKeys) {
+      manyValues.resize(key_.size());
+      v = manyValues.data();
+    }
+    chunks.forEachLine(c, [&](TupleText t) {
+      uint64_t begin = static_cast<uint64_t>(t.data() - run_.data);
+      entries_[i].start = static_cast<uint32_t>(begin);
+      if (wide_) high_[i] = static_cast<uint32_t>(begin >> 32);
+      keyValues(t, key_, v);
+      hashes[i] = keyHash(v, key_.size());
+      ++i;
+    });
+  });
+  pool.run(partitions, [&](int, size_t p) { insertPartition(p, hashes.data()); });
 }
 
-uint32_t JoinIndex::find(uint64_t hash, const std::vector<std::string_view>& values) const {
-  const uint32_t h = static_cast<uint32_t>(hash);
-  for (size_t s = static_cast<size_t>(hash >> 32) & mask_;; s = (s + 1) & mask_) {
-    const Slot& slot = slots_[s];
-    if (slot.headPlusOne == 0) return kNone;
-    if (slot.hash == h && keyEquals(slot.headPlusOne - 1, values)) return slot.headPlusOne - 1;
+void JoinIndex::insertPartition(size_t partition, const uint32_t* hashes) {
+  const unsigned partitionShift = shift_ + static_cast<unsigned>(__builtin_ctzll(partitionMask_ + 1));
+  auto partitionOf = [&](uint32_t h) -> size_t {
+    return partitionShift >= 32 ? 0 : h >> partitionShift;
+  };
+  std::string_view values[kMaxKeys];
+  std::vector<std::string_view> manyValues;
+  std::string_view* v = values;
+  if (key_.size() > kMaxKeys) {
+    manyValues.resize(key_.size());
+    v = manyValues.data();
+  }
+  // From the last tuple to the first, each at the head of its key's chain,
+  // which leaves every chain in the run's order. The slots that inserts a
+  // little ahead will touch are fetched early.
+  constexpr size_t kAhead = 16;
+  for (size_t i = count_; i-- > 0;) {
+    if (i >= kAhead) {
+      uint32_t ahead = hashes[i - kAhead];
+      if (partitionOf(ahead) == partition) prefetchSlot(ahead);
+    }
+    const uint32_t h = hashes[i];
+    if (partitionOf(h) != partition) continue;
+    bool valuesReady = false;
+    for (size_t s = home(h);; s = nextSlot(s)) {
+      Slot& slot = slots_[s];
+      if (slot.headPlusOne == 0) {
+        slot = Slot{h, static_cast<uint32_t>(i) + 1};
+        entries_[i].next = kNone;
+        break;
+      }
+      if (slot.hash != h) continue;
+      if (!valuesReady) {
+        keyValues(text(static_cast<uint32_t>(i)), key_, v);
+        valuesReady = true;
+      }
+      if (keyEquals(slot.headPlusOne - 1, v)) {
+        entries_[i].next = slot.headPlusOne - 1;
+        slot.headPlusOne = static_cast<uint32_t>(i) + 1;
+        break;
+      }
+    }
   }
 }

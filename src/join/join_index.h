@@ -5,68 +5,92 @@
 #include <string_view>
 #include <vector>
 
+#include "join/worker_pool.h"
 #include "model/huge_allocator.h"
 #include "model/tuple_list.h"
 
-// A hash index over the tuples of a stored part, keyed by the values at
-// `key` positions. The tuples of one key are chained in the part's order, so
-// walking a chain visits them exactly as a nested loop would.
-struct JoinIndex {
+// A hash index over the tuple texts of one run, keyed by the values at the
+// `key` field positions. The tuples of one key are chained in the run's
+// order, so walking a chain visits them exactly as a nested loop would.
+//
+// Memory is the main cost of an index (fresh pages are slow to touch), so it
+// is kept small: 8 bytes per tuple and 8 per slot, a slot per distinct key
+// at most three quarters full.
+class JoinIndex {
+ public:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // Tuples of one run that an index can hold.
+  static constexpr uint64_t kMaxTuples = UINT32_MAX - 1;
 
-  // Builds the index of `part` (stored or lines) on the fields at `key`, for
-  // a join that appends the fields at `carried` (ascending) to each match.
-  JoinIndex(const TuplePart& part, const std::vector<int32_t>& key,
-            const std::vector<int32_t>& carried);
+  // Builds the index on `pool`'s threads. Throws std::length_error when the
+  // run holds more than kMaxTuples tuples.
+  JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool);
 
-  // The first tuple whose key fields equal `values` (one per key position),
-  // or kNone; `hash` is keyHash(values) (join/fields.h).
-  uint32_t find(uint64_t hash, const std::vector<std::string_view>& values) const;
+  size_t keyCount() const { return key_.size(); }
+
+  // The first tuple whose key fields equal values[0..keyCount()), or kNone;
+  // `hash` is keyHash(values) (join/key_hash.h).
+  uint32_t find(uint32_t hash, const std::string_view* values) const {
+    for (size_t s = home(hash);; s = nextSlot(s)) {
+      const Slot& slot = slots_[s];
+      if (slot.headPlusOne == 0) return kNone;
+      if (slot.hash == hash && keyEquals(slot.headPlusOne - 1, values)) return slot.headPlusOne - 1;
+    }
+  }
   // The next tuple of the same key, or kNone.
   uint32_t next(uint32_t i) const { return entries_[i].next; }
+  TupleText text(uint32_t i) const;
 
-  // Lookups touch memory at random. These warm the cache for a find of
-  // `hash` that follows soon: first the slot, then the tuple it leads to.
-  void prefetchSlot(uint64_t hash) const {
-    __builtin_prefetch(&slots_[static_cast<size_t>(hash >> 32) & mask_]);
+  // Lookups touch memory at random; these warm the cache for a find of the
+  // same hash a little later: the slot, then the tuple it leads to.
+  void prefetchSlot(uint32_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
+  // The first tuple whose key hash is `hash` (its key may still differ).
+  uint32_t candidate(uint32_t hash) const {
+    for (size_t s = home(hash);; s = nextSlot(s)) {
+      const Slot& slot = slots_[s];
+      if (slot.headPlusOne == 0) return kNone;
+      if (slot.hash == hash) return slot.headPlusOne - 1;
+    }
   }
-  // The first tuple whose key hash matches (its key may still differ), or
-  // kNone.
-  uint32_t candidate(uint64_t hash) const;
-  void prefetchEntry(uint32_t i) const { __builtin_prefetch(&entries_[i]); }
-  void prefetchText(uint32_t i) const { __builtin_prefetch(entries_[i].data); }
-  TupleText text(uint32_t i) const { return TupleText(entries_[i].data, entries_[i].size); }
-
-  // Most tuples hold their carried fields, with the "," before each, as one
-  // piece of their own text: true and that piece in `tail` when tuple i does.
-  bool carriedPiece(uint32_t i, std::string_view& tail) const {
-    const Entry& e = entries_[i];
-    if (e.tailLength == kNone) return false;
-    tail = std::string_view(e.data + e.tailBegin, e.tailLength);
-    return true;
+  void prefetchTuple(uint32_t i) const {
+    __builtin_prefetch(&entries_[i]);
   }
+  void prefetchText(uint32_t i) const { __builtin_prefetch(run_.data + start(i)); }
 
  private:
   struct Slot {
     uint32_t hash;
-    uint32_t headPlusOne;  // 0: empty slot
+    uint32_t headPlusOne;  // 0: an empty slot
   };
-  bool keyEquals(uint32_t tuple, const std::vector<std::string_view>& values) const;
-
-  // One per tuple, in the part's order: a lookup that finds a tuple finds its
-  // text and the next tuple of its key in one place.
+  // One per tuple, in the run's order: where its text starts, and the next
+  // tuple of its key.
   struct Entry {
-    const char* data;
-    uint32_t size;
+    uint32_t start;
     uint32_t next;
-    uint32_t tailBegin;
-    uint32_t tailLength;  // kNone: the carried fields are no one piece
   };
 
+  // The table is cut into partitions, one per building thread; a key's
+  // slots lie in the partition that the top bits of its hash choose, and
+  // probing wraps around within it.
+  size_t home(uint32_t hash) const { return shift_ == 32 ? 0 : hash >> shift_; }
+  size_t nextSlot(size_t s) const { return (s & ~partitionMask_) | ((s + 1) & partitionMask_); }
+
+  uint64_t start(uint32_t i) const {
+    return wide_ ? (uint64_t{high_[i]} << 32 | entries_[i].start) : entries_[i].start;
+  }
+  bool keyEquals(uint32_t i, const std::string_view* values) const;
+
+  void insertPartition(size_t partition, const uint32_t* hashes);
+
+  TupleRun run_;
   std::vector<int32_t> key_;
-  std::vector<Slot, HugeAllocator<Slot>> slots_;
+  size_t count_ = 0;
+  bool wide_ = false;                                   // a run of 4 GiB or more
+  std::vector<uint32_t, HugeAllocator<uint32_t>> high_;  // high halves of starts, when wide
   std::vector<Entry, HugeAllocator<Entry>> entries_;
-  size_t mask_ = 0;
+  std::vector<Slot, HugeAllocator<Slot>> slots_;
+  unsigned shift_ = 32;   // home(hash) = hash >> shift_
+  size_t partitionMask_ = 0;
 };
 
 #endif  // RELJOIN_JOIN_JOIN_INDEX_H_

@@ -1,26 +1,25 @@
 #ifndef RELJOIN_JOIN_JOIN_STEPS_H_
 #define RELJOIN_JOIN_JOIN_STEPS_H_
 
-#include <ostream>
-
+#include "join/stage.h"
 #include "model/relation.h"
 
-// Compares every attribute of `result` with every attribute of `block`, in
-// order, writing one trace line per pair to `console` ("name type name
-// type", flushed). Marks carry = true on each block attribute whose name no
-// attribute of `result` bears and false on the others. True when any name is
-// shared.
-bool markSharedAttrs(const Relation& result, Relation& block, std::ostream& console);
+// The shared-name test: compares every attribute of `result` with every
+// attribute of `block`, in order, and plans the join of the two: the trace
+// line of each pair ("name type name type"), which block attributes a join
+// appends, and which fields it compares.
+JoinPlan markSharedAttrs(const Relation& result, const Relation& block);
 
-// work's attributes become result's followed by block's; the product of
-// result's and block's tuples (each left tuple "," each right tuple) is
-// appended to work's tuples. result keeps its value.
-void productStep(Relation& result, const Relation& block, Relation& work);
+// work's attributes become result's followed by block's, and the product of
+// result's and block's tuples (each left tuple, "," and each right tuple) is
+// appended to work's tuples, after those it holds.
+void productStep(const Relation& result, const Relation& block, Relation& work);
 
-// Joins result with block on the shared names, as marked by markSharedAttrs:
-// work becomes result's attributes plus the carried block attributes, with
-// one tuple per pair that agrees on every shared name (left tuple, then ","
-// and each carried value); then result := work.
-void naturalJoinStep(Relation& result, const Relation& block, Relation& work);
+// The natural join of result and block as `plan` says: result's attributes
+// followed by the carried block attributes, and one tuple per pair of tuples
+// that agree on every key field (the left tuple, then "," and each carried
+// field of the right one), in the order of nested loops over result's tuples
+// and then block's.
+Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan);
 
 #endif  // RELJOIN_JOIN_JOIN_STEPS_H_

@@ -1,22 +1,13 @@
-#include "join/join_steps.h"
-
 #include <memory>
 
-#include "join/tuple_stream.h"
+#include "join/join_steps.h"
+#include "join/pipeline.h"
 
-void productStep(Relation& result, const Relation& block, Relation& work) {
+void productStep(const Relation& result, const Relation& block, Relation& work) {
   work.attrs = result.attrs;
   work.attrs.insert(work.attrs.end(), block.attrs.begin(), block.attrs.end());
-
-  std::shared_ptr<const TuplePart> left = asSinglePart(result.tuples);
-  if (!left) return;
-  TupleList blockTuples = block.tuples;
-  std::shared_ptr<const TuplePart> right = asStoredPart(blockTuples);
-  if (!right) return;
-  auto part = std::make_shared<TuplePart>();
-  part->kind = TuplePart::Kind::kProduct;
-  part->depth = left->depth + 1;
-  part->left = std::move(left);
-  part->right = std::move(right);
-  work.tuples.appendPart(std::move(part));
+  TupleRun right = joinedRun(block.tuples);
+  if (right.count == 0) return;
+  auto stage = std::make_shared<const Stage>(Stage{ProductStage(right)});
+  work.tuples.appendList(withStage(result.tuples, stage));
 }

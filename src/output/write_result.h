@@ -2,6 +2,7 @@
 #define RELJOIN_OUTPUT_WRITE_RESULT_H_
 
 #include "input/input_text.h"
+#include "join/worker_pool.h"
 #include "model/relation.h"
 #include "output/output_stream.h"
 
@@ -12,6 +13,7 @@ void writeTranscript(const InputText& in, OutputStream& outf);
 // Appends the result block: one line break, the header line
 // "result(name type,...)" and one line per tuple, in order; then flushes, so
 // the file is complete once this returns. Sets result's name to the header.
-void writeResult(Relation& result, OutputStream& outf);
+// The rows are made on `pool`'s threads; the bytes do not depend on them.
+void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool);
 
 #endif  // RELJOIN_OUTPUT_WRITE_RESULT_H_

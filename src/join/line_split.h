@@ -1,0 +1,78 @@
+#ifndef RELJOIN_JOIN_LINE_SPLIT_H_
+#define RELJOIN_JOIN_LINE_SPLIT_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "join/worker_pool.h"
+#include "model/tuple_list.h"
+
+// Cutting a run of tuple texts into pieces that threads take one at a time.
+// Piece c holds the texts that start in bytes [c * bytes, (c + 1) * bytes),
+// so finding a piece looks at no other piece, and every text is in exactly
+// one piece.
+
+// The number of pieces of `run`.
+inline size_t pieceCount(const TupleRun& run, size_t bytes) {
+  return run.count == 0 ? 0 : run.size / bytes + 1;
+}
+
+// Where piece c starts: just after the line feed that ends the last text
+// starting before c * bytes; run.size + 1 past the end.
+inline size_t pieceStart(const TupleRun& run, size_t bytes, size_t c) {
+  if (c == 0) return 0;
+  size_t from = c * bytes - 1;
+  if (from >= run.size) return run.size + 1;
+  const void* nl = std::memchr(run.data + from, '\n', run.size - from);
+  return nl ? static_cast<size_t>(static_cast<const char*>(nl) - run.data) + 1 : run.size + 1;
+}
+
+// The texts of piece c, each but the last followed by a line feed; empty
+// when no text starts in it.
+inline std::string_view pieceLines(const TupleRun& run, size_t bytes, size_t c) {
+  size_t begin = pieceStart(run, bytes, c);
+  size_t end = pieceStart(run, bytes, c + 1);
+  if (begin >= end) return {};
+  return std::string_view(run.data + begin, end - 1 - begin);
+}
+
+// Calls f(text) for each text of `lines` (texts separated by line feeds; an
+// empty view holds none).
+template <class F>
+void forEachLine(std::string_view lines, F&& f) {
+  if (lines.data() == nullptr) return;
+  const char* p = lines.data();
+  const char* end = p + lines.size();
+  for (;;) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (nl == nullptr) {
+      f(std::string_view(p, static_cast<size_t>(end - p)));
+      return;
+    }
+    f(std::string_view(p, static_cast<size_t>(nl - p)));
+    p = nl + 1;
+  }
+}
+
+// The pieces of a run with the number of the first text of each, counted on
+// the pool's threads: what a task needs to fill arrays indexed by text.
+class LineChunks {
+ public:
+  LineChunks(const TupleRun& run, size_t bytes, WorkerPool& pool);
+
+  size_t count() const { return first_.size(); }
+  size_t firstLine(size_t c) const { return first_[c]; }
+  template <class F>
+  void forEachLine(size_t c, F&& f) const {
+    ::forEachLine(pieceLines(run_, bytes_, c), f);
+  }
+
+ private:
+  TupleRun run_;
+  size_t bytes_;
+  std::vector<size_t> first_;
+};
+
+#endif  // RELJOIN_JOIN_LINE_SPLIT_H_

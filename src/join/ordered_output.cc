@@ -1,0 +1,60 @@
+#include "join/ordered_output.h"
+
+#include <utility>
+
+OrderedOutput::OrderedOutput(const Sink& sink, size_t window) : sink_(sink), window_(window) {}
+
+void OrderedOutput::begin(size_t m) {
+  std::unique_lock<std::mutex> lock(mu_);
+  moved_.wait(lock, [&] { return aborted_ || m < head_ + window_; });
+}
+
+void OrderedOutput::spill(size_t m, RowBuffer& rows) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (m != head_) {
+    if (rows.size() < kHoldBytes) return;
+    moved_.wait(lock, [&] { return aborted_ || m == head_; });
+    if (aborted_) return;
+  }
+  // Only the head's thread writes, so the sink needs no lock of its own.
+  lock.unlock();
+  sink_(rows.view());
+  rows.clear();
+}
+
+void OrderedOutput::finish(size_t m, RowBuffer& rows) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (m != head_) {
+    done_.emplace(m, std::move(rows));
+    if (!spare_.empty()) {
+      rows = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return;
+  }
+  lock.unlock();
+  sink_(rows.view());
+  rows.clear();
+  lock.lock();
+  ++head_;
+  for (auto next = done_.find(head_); next != done_.end(); next = done_.find(head_)) {
+    RowBuffer waiting = std::move(next->second);
+    done_.erase(next);
+    lock.unlock();
+    sink_(waiting.view());
+    waiting.clear();
+    lock.lock();
+    spare_.push_back(std::move(waiting));
+    ++head_;
+  }
+  lock.unlock();
+  moved_.notify_all();
+}
+
+void OrderedOutput::abort() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    aborted_ = true;
+  }
+  moved_.notify_all();
+}

@@ -1,0 +1,59 @@
+#ifndef RELJOIN_JOIN_ORDERED_OUTPUT_H_
+#define RELJOIN_JOIN_ORDERED_OUTPUT_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "join/row_buffer.h"
+
+// Puts the rows that threads make for numbered morsels into one sink in
+// morsel order, whatever order the threads finish in, so the bytes never
+// depend on the number of threads or on timing.
+//
+// The morsel next in line is the head. Its thread hands its rows to the sink
+// as it goes; other threads keep theirs until their morsel's turn comes.
+// Memory stays bounded: a thread waits before it takes a morsel too far
+// ahead of the head, or before it keeps too many bytes of one; the head's
+// thread never waits, so the work always moves on.
+class OrderedOutput {
+ public:
+  using Sink = std::function<void(std::string_view bytes)>;
+
+  // `window`: how far ahead of the head a morsel may be started.
+  OrderedOutput(const Sink& sink, size_t window);
+
+  // Called before morsel m is started; waits while m is too far ahead.
+  void begin(size_t m);
+  // Morsel m's thread has `rows` waiting: they go to the sink now when m is
+  // the head; otherwise, when they are too many, the thread waits for m's
+  // turn. Leaves `rows` empty when it wrote them.
+  void spill(size_t m, RowBuffer& rows);
+  // Morsel m is complete with `rows`; they are written when its turn comes,
+  // with those of every complete morsel after it. `rows` is left empty,
+  // possibly another buffer.
+  void finish(size_t m, RowBuffer& rows);
+  // Wakes every waiting thread for good, after a failure elsewhere.
+  void abort();
+
+  // Rows a thread collects before it offers them to the sink, and the most
+  // it keeps before it waits for its turn.
+  static constexpr size_t kSpillBytes = size_t{1} << 20;
+  static constexpr size_t kHoldBytes = size_t{8} << 20;
+
+ private:
+  const Sink& sink_;
+  const size_t window_;
+  std::mutex mu_;
+  std::condition_variable moved_;
+  size_t head_ = 0;
+  bool aborted_ = false;
+  std::map<size_t, RowBuffer> done_;  // complete morsels after the head
+  std::vector<RowBuffer> spare_;      // emptied buffers, for reuse
+};
+
+#endif  // RELJOIN_JOIN_ORDERED_OUTPUT_H_

@@ -1,0 +1,45 @@
+#ifndef RELJOIN_JOIN_PIPELINE_H_
+#define RELJOIN_JOIN_PIPELINE_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "join/worker_pool.h"
+#include "model/tuple_list.h"
+
+// Making the rows of a tuple list. Each segment's run is cut into morsels;
+// each thread takes the next morsel through every stage of the segment into
+// rows of its own, and the rows go out in morsel order (join/ordered_output.h),
+// so the bytes are the same for every number of threads.
+
+// Stages a segment may have; joining more onto it stores it first, which
+// bounds the scratch each thread keeps per stage.
+constexpr size_t kMaxStages = 32;
+
+using RowSink = std::function<void(std::string_view bytes)>;
+
+// Builds the index of every join stage of `list` that has rows to meet.
+// writeRows does this itself; calling it earlier lets other work overlap.
+void buildIndexes(const TupleList& list, WorkerPool& pool);
+
+// Hands every tuple of `list`, in order, each followed by a line feed, to
+// `sink`, in pieces of whole rows. `sink` is called by one thread at a time.
+void writeRows(const TupleList& list, WorkerPool& pool, const RowSink& sink);
+
+// The tuples of `segment`, made and stored as a plain run.
+TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool);
+
+// The tuples of `left`, each passed through `stage`, in order: every segment
+// of `left` gains the stage (a segment that has kMaxStages already is
+// stored first). Nothing is made yet.
+TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage);
+
+// Every tuple of `list` as its own string, made on one thread: for tests
+// and small lists.
+std::vector<std::string> collectTuples(const TupleList& list);
+
+#endif  // RELJOIN_JOIN_PIPELINE_H_

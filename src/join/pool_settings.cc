@@ -1,0 +1,46 @@
+#include "join/pool_settings.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/cpu_count.h"
+
+namespace {
+
+// A whole number from 1 up to `max`, written in decimal digits alone; 0 for
+// anything else, and `max` + 1 for a larger number.
+long parseCount(const char* text, long max) {
+  if (text == nullptr || *text == '\0') return 0;
+  long value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    value = value * 10 + (*p - '0');
+    if (value > max) return max + 1;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag) {
+  int threads = usableProcessors();
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  if (const char* asked = std::getenv("RELJOIN_THREADS")) {
+    long n = parseCount(asked, kMaxThreads);
+    if (n == 0) {
+      diag << "reljoin: warning: RELJOIN_THREADS='" << asked
+           << "' is not a number of threads from 1 on; using " << threads << std::endl;
+    } else if (n > kMaxThreads) {
+      diag << "reljoin: warning: RELJOIN_THREADS='" << asked << "' is more than " << kMaxThreads
+           << "; using " << kMaxThreads << std::endl;
+      threads = kMaxThreads;
+    } else {
+      threads = static_cast<int>(n);
+    }
+  }
+  size_t morselBytes = WorkerPool::kMorselBytes;
+  if (long n = parseCount(std::getenv("RELJOIN_TEST_MORSEL_BYTES"), 1L << 30); n > 0) {
+    morselBytes = static_cast<size_t>(n);
+  }
+  return std::make_unique<WorkerPool>(threads, morselBytes);
+}

@@ -1,0 +1,66 @@
+#ifndef RELJOIN_JOIN_ROW_BUFFER_H_
+#define RELJOIN_JOIN_ROW_BUFFER_H_
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+// Growing bytes whose appends stay in line: the join's inner loops make
+// millions of short ones. Memory is reused after clear(), never zeroed.
+class RowBuffer {
+ public:
+  RowBuffer() = default;
+  ~RowBuffer() { std::free(data_); }
+  RowBuffer(RowBuffer&& other) noexcept : data_(other.data_), size_(other.size_), cap_(other.cap_) {
+    other.data_ = nullptr;
+    other.size_ = other.cap_ = 0;
+  }
+  RowBuffer& operator=(RowBuffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(cap_, other.cap_);
+    return *this;
+  }
+  RowBuffer(const RowBuffer&) = delete;
+  RowBuffer& operator=(const RowBuffer&) = delete;
+
+  size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+  const char* data() const { return data_; }
+  void clear() { size_ = 0; }
+
+  // Room for `n` more bytes; returns where they go. commit(n) keeps them.
+  char* reserve(size_t n) {
+    if (cap_ - size_ < n) grow(n);
+    return data_ + size_;
+  }
+  void commit(size_t n) { size_ += n; }
+
+  void append(std::string_view bytes) {
+    char* p = reserve(bytes.size());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  void push(char c) {
+    *reserve(1) = c;
+    ++size_;
+  }
+
+ private:
+  void grow(size_t n) {
+    size_t cap = cap_ < 4096 ? 4096 : cap_ * 2;
+    while (cap - size_ < n) cap *= 2;
+    void* p = std::realloc(data_, cap);
+    if (p == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    cap_ = cap;
+  }
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
+#endif  // RELJOIN_JOIN_ROW_BUFFER_H_

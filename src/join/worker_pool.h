@@ -1,0 +1,62 @@
+#ifndef RELJOIN_JOIN_WORKER_POOL_H_
+#define RELJOIN_JOIN_WORKER_POOL_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The threads that make a join's rows and build its indexes. The calling
+// thread is one of them: a pool of one thread starts no thread at all, and
+// the others start only when work first comes in more than one piece, so a
+// small input never pays for them.
+class WorkerPool {
+ public:
+  // Bytes of tuple text per morsel: the unit that one thread takes at a
+  // time. Large enough to make the cost of taking one vanish, small enough
+  // that both cores get work from a few megabytes on.
+  static constexpr size_t kMorselBytes = size_t{64} << 10;
+
+  // `threads` >= 1. `morselBytes` other than the default serves tests, which
+  // cross many morsel boundaries on small inputs.
+  explicit WorkerPool(int threads, size_t morselBytes = kMorselBytes);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int threads() const { return threads_; }
+  size_t morselBytes() const { return morselBytes_; }
+
+  // Calls task(worker, i) once for every i in [0, n), in increasing order of
+  // i as threads become free, with `worker` in [0, threads()) naming the
+  // thread, so that tasks can keep scratch per thread. Returns when every
+  // call has returned. If a call throws, the calls not yet started are
+  // skipped and the first exception is thrown here. Not reentrant: a task
+  // must not call run().
+  void run(size_t n, const std::function<void(int worker, size_t i)>& task);
+
+ private:
+  void startThreads();
+  void workerLoop(int worker);
+  void work(int worker);
+
+  const int threads_;
+  const size_t morselBytes_;
+  std::vector<std::thread> pool_;
+
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  bool stopping_ = false;
+  unsigned long generation_ = 0;   // one per run()
+  const std::function<void(int, size_t)>* task_ = nullptr;
+  size_t count_ = 0;
+  size_t next_ = 0;      // the next i to hand out
+  int busy_ = 0;         // threads inside work() for this generation
+  std::exception_ptr error_;
+};
+
+#endif  // RELJOIN_JOIN_WORKER_POOL_H_
