@@ -29,6 +29,7 @@
 
 #include "input/input_text.h"
 #include "input/line_ends.h"
+#include "join/worker_pool.h"
 #include "output/output_stream.h"
 #include "reference_model.h"
 #include "run.h"
@@ -85,8 +86,8 @@ size_t fieldCount(std::string_view tuple) {
 // The positions of the input that the transcript left out, from the pieces
 // that InputText gives (views into its own bytes).
 std::vector<size_t> leftOut(const InputText& inpf) {
-  const char* base = inpf.owner()->data();
-  const size_t size = inpf.owner()->size();
+  const char* base = inpf.text().data();
+  const size_t size = inpf.text().size();
   std::vector<size_t> out;
   size_t next = 0;
   for (std::string_view piece : inpf.transcript()) {
@@ -155,9 +156,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputText inpf(bytes);
   std::ostringstream console;
   std::ostringstream diag;
-  runPhases(inpf, outf, console, diag);
+  static WorkerPool oneThread(1);
+  runPhases(inpf, outf, console, diag, oneThread);
   outf.close();
   check(outf.ok(), "every write succeeds");
+
+  // The same input on three threads, with morsels of a few bytes so that
+  // even a small input is cut into many: the bytes must not change.
+  {
+    static std::string writtenAgain;
+    static OutputStream outfAgain(&writtenAgain);
+    static WorkerPool threeThreads(3, 7);
+    writtenAgain.clear();
+    InputText again(bytes);
+    std::ostringstream consoleAgain;
+    std::ostringstream diagAgain;
+    runPhases(again, outfAgain, consoleAgain, diagAgain, threeThreads);
+    outfAgain.close();
+    checkEqual(written, writtenAgain, "output file on three threads");
+    checkEqual(console.str(), consoleAgain.str(), "console on three threads");
+    checkEqual(diag.str(), diagAgain.str(), "warnings on three threads");
+  }
 
   // Properties that need no second rendering.
   check(inpf.atEnd() && inpf.rest().empty(), "the whole input is read");

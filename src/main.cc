@@ -35,7 +35,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   const std::string& outputPath = output.shown;
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
-  ByteBuffer bytes;
+  InputBytes bytes;
   int error = 0;
   unsigned long long device = 0;
   unsigned long long inode = 0;
@@ -50,8 +50,8 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (fd < 0) {
     return fail("cannot open output file '" + outputPath + "': " + systemErrorText(error));
   }
-  foldLineEnds(bytes);
-  InputText inpf(std::make_shared<const ByteBuffer>(std::move(bytes)));
+  bytes.size = foldLineEnds(bytes.data, bytes.size);
+  InputText inpf(std::move(bytes.owner), std::string_view(bytes.data, bytes.size));
   OutputStream outf(fd);
 
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);

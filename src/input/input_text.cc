@@ -3,7 +3,10 @@
 #include <utility>
 
 InputText::InputText(std::shared_ptr<const ByteBuffer> bytes)
-    : owner_(std::move(bytes)), text_(owner_->data(), owner_->size()) {}
+    : owner_(bytes), text_(bytes->data(), bytes->size()) {}
+
+InputText::InputText(std::shared_ptr<const void> owner, std::string_view text)
+    : owner_(std::move(owner)), text_(text) {}
 
 InputText::InputText(std::string_view bytes)
     : InputText(std::make_shared<const ByteBuffer>(bytes.begin(), bytes.end())) {}

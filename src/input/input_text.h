@@ -19,6 +19,8 @@ class InputText {
   // `bytes` are the input after line-end folding (input/line_ends.h).
   explicit InputText(std::string_view bytes);
   explicit InputText(std::shared_ptr<const ByteBuffer> bytes);
+  // `text` stays valid for as long as `owner` lives.
+  InputText(std::shared_ptr<const void> owner, std::string_view text);
 
   // True once a read has failed; stays true. Reading the last character does
   // not set it: the next read attempt does.
@@ -44,14 +46,17 @@ class InputText {
   void advance(size_t n) { pos_ += n; }
   void markEnd() { atEnd_ = true; }
 
+  // All of the input, read or not.
+  std::string_view text() const { return text_; }
+
   // The bytes, kept alive for as long as any holder of this pointer lives.
-  const std::shared_ptr<const ByteBuffer>& owner() const { return owner_; }
+  const std::shared_ptr<const void>& owner() const { return owner_; }
 
   // The transcript of what has been read so far, as pieces in order.
   std::vector<std::string_view> transcript() const;
 
  private:
-  std::shared_ptr<const ByteBuffer> owner_;
+  std::shared_ptr<const void> owner_;
   std::string_view text_;
   size_t pos_ = 0;
   bool atEnd_ = false;

@@ -22,7 +22,7 @@ void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view
 TupleText JoinIndex::text(uint32_t i) const {
   uint64_t begin = start(i);
   uint64_t end = i + 1 < count_ ? start(i + 1) - 1 : run_.size;
-  return TupleText(run_.data + begin, static_cast<size_t>(end - begin));
+  return TupleText(text_ + begin, static_cast<size_t>(end - begin));
 }
 
 bool JoinIndex::keyEquals(uint32_t i, const std::string_view* values) const {
@@ -40,8 +40,8 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
                             std::to_string(kMaxTuples) + " tuples in one relation");
   }
   wide_ = run.size > UINT32_MAX;
-  entries_.resize(count_);
-  if (wide_) high_.resize(count_);
+  entries_.reset(count_);
+  if (wide_) high_.reset(count_);
 
   size_t slots = 16;
   while (slots < count_ + count_ / 3 + 1) slots *= 2;
@@ -53,12 +53,14 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
     partitions *= 2;
   }
   partitionMask_ = slots / partitions - 1;
-  slots_.assign(slots, Slot{0, 0});
+  slots_.reset(slots);
+  copy_.reset(run.size + 1);
+  text_ = copy_.data();
 
   // Where each tuple starts, and the hash of its key, a chunk of lines per
   // task; then each partition of the table is filled by one task.
   LineChunks chunks(run, pool.morselBytes() * 4, pool);
-  std::vector<uint32_t, HugeAllocator<uint32_t>> hashes(count_);
+  HugeArray<uint32_t> hashes(count_);
   pool.run(chunks.count(), [&](int, size_t c) {
     size_t i = chunks.firstLine(c);
     std::string_view values[kMaxKeys];
@@ -67,6 +69,12 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
     if (key_.size() > kMaxKeys) {
       manyValues.resize(key_.size());
       v = manyValues.data();
+    }
+    std::string_view piece = chunks.bytes(c);
+    if (piece.data() != nullptr) {
+      char* to = copy_.data() + (piece.data() - run_.data);
+      if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+      to[piece.size()] = '\n';
     }
     chunks.forEachLine(c, [&](TupleText t) {
       uint64_t begin = static_cast<uint64_t>(t.data() - run_.data);
@@ -81,6 +89,9 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
 }
 
 void JoinIndex::insertPartition(size_t partition, const uint32_t* hashes) {
+  const size_t partitionSize = partitionMask_ + 1;
+  std::fill(&slots_[partition * partitionSize], &slots_[partition * partitionSize] + partitionSize,
+            Slot{0, 0});
   const unsigned partitionShift = shift_ + static_cast<unsigned>(__builtin_ctzll(partitionMask_ + 1));
   auto partitionOf = [&](uint32_t h) -> size_t {
     return partitionShift >= 32 ? 0 : h >> partitionShift;

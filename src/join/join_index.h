@@ -2,6 +2,7 @@
 #define RELJOIN_JOIN_JOIN_INDEX_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +15,11 @@
 // order, so walking a chain visits them exactly as a nested loop would.
 //
 // Memory is the main cost of an index (fresh pages are slow to touch), so it
-// is kept small: 8 bytes per tuple and 8 per slot, a slot per distinct key
-// at most three quarters full.
+// is kept small: 8 bytes per tuple and 8 per slot, a slot per tuple at most
+// three quarters full. Lookups go to the tuples at random, so the index
+// keeps a copy of the texts in large pages: found through the few entries of
+// the processor's address cache, they cost one memory access each rather
+// than two.
 class JoinIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -55,7 +59,7 @@ class JoinIndex {
   void prefetchTuple(uint32_t i) const {
     __builtin_prefetch(&entries_[i]);
   }
-  void prefetchText(uint32_t i) const { __builtin_prefetch(run_.data + start(i)); }
+  void prefetchText(uint32_t i) const { __builtin_prefetch(text_ + start(i)); }
 
  private:
   struct Slot {
@@ -83,12 +87,14 @@ class JoinIndex {
   void insertPartition(size_t partition, const uint32_t* hashes);
 
   TupleRun run_;
+  HugeArray<char> copy_;         // run_'s bytes and a line feed
+  const char* text_ = nullptr;  // copy_.data()
   std::vector<int32_t> key_;
   size_t count_ = 0;
   bool wide_ = false;                                   // a run of 4 GiB or more
-  std::vector<uint32_t, HugeAllocator<uint32_t>> high_;  // high halves of starts, when wide
-  std::vector<Entry, HugeAllocator<Entry>> entries_;
-  std::vector<Slot, HugeAllocator<Slot>> slots_;
+  HugeArray<uint32_t> high_;  // high halves of starts, when wide
+  HugeArray<Entry> entries_;
+  HugeArray<Slot> slots_;
   unsigned shift_ = 32;   // home(hash) = hash >> shift_
   size_t partitionMask_ = 0;
 };

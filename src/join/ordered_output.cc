@@ -2,7 +2,8 @@
 
 #include <utility>
 
-OrderedOutput::OrderedOutput(const Sink& sink, size_t window) : sink_(sink), window_(window) {}
+OrderedOutput::OrderedOutput(const Sink& sink, size_t window, size_t spillBytes)
+    : sink_(sink), window_(window), spillBytes_(spillBytes), holdBytes_(8 * spillBytes) {}
 
 void OrderedOutput::begin(size_t m) {
   std::unique_lock<std::mutex> lock(mu_);
@@ -12,7 +13,7 @@ void OrderedOutput::begin(size_t m) {
 void OrderedOutput::spill(size_t m, RowBuffer& rows) {
   std::unique_lock<std::mutex> lock(mu_);
   if (m != head_) {
-    if (rows.size() < kHoldBytes) return;
+    if (rows.size() < holdBytes_) return;
     moved_.wait(lock, [&] { return aborted_ || m == head_; });
     if (aborted_) return;
   }

@@ -25,7 +25,11 @@ class OrderedOutput {
   using Sink = std::function<void(std::string_view bytes)>;
 
   // `window`: how far ahead of the head a morsel may be started.
-  OrderedOutput(const Sink& sink, size_t window);
+  // `spillBytes`: rows a thread collects before it offers them to the sink;
+  // it keeps eight times as many at most before it waits for its turn.
+  OrderedOutput(const Sink& sink, size_t window, size_t spillBytes);
+
+  size_t spillBytes() const { return spillBytes_; }
 
   // Called before morsel m is started; waits while m is too far ahead.
   void begin(size_t m);
@@ -40,14 +44,13 @@ class OrderedOutput {
   // Wakes every waiting thread for good, after a failure elsewhere.
   void abort();
 
-  // Rows a thread collects before it offers them to the sink, and the most
-  // it keeps before it waits for its turn.
   static constexpr size_t kSpillBytes = size_t{1} << 20;
-  static constexpr size_t kHoldBytes = size_t{8} << 20;
 
  private:
   const Sink& sink_;
   const size_t window_;
+  const size_t spillBytes_;
+  const size_t holdBytes_;
   std::mutex mu_;
   std::condition_variable moved_;
   size_t head_ = 0;

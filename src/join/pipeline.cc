@@ -140,7 +140,7 @@ class RowMaker {
       if (!tail.empty()) std::memcpy(p + head.size(), tail.data(), tail.size());
       p[head.size() + tail.size()] = '\n';
       rows_.commit(head.size() + tail.size() + 1);
-      if (rows_.size() >= OrderedOutput::kSpillBytes) out_->spill(morsel_, rows_);
+      if (rows_.size() >= out_->spillBytes()) out_->spill(morsel_, rows_);
       return;
     }
     Batch& batch = batches_[s];
@@ -242,7 +242,10 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
   }
   const size_t bytes = morselBytes(segment, pool);
   const size_t morsels = pieceCount(base, bytes);
-  OrderedOutput out(sink, 2 * static_cast<size_t>(pool.threads()) + 2);
+  // Tests make tiny morsels; their rows then take every path of the ordered
+  // output too.
+  const size_t spill = std::clamp<size_t>(pool.morselBytes() * 16, 64, OrderedOutput::kSpillBytes);
+  OrderedOutput out(sink, 2 * static_cast<size_t>(pool.threads()) + 2, spill);
   pool.run(morsels, [&](int worker, size_t m) {
     try {
       out.begin(m);
@@ -267,10 +270,16 @@ void buildIndexes(const TupleList& list, WorkerPool& pool) {
   }
 }
 
+#include <chrono>
+#include <cstdio>
 void writeRows(const TupleList& list, WorkerPool& pool, const RowSink& sink) {
+  auto t0 = std::chrono::steady_clock::now();
   buildIndexes(list, pool);
+  auto t1 = std::chrono::steady_clock::now();
   std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
   for (const TupleSegment& segment : list.segments()) writeSegment(segment, pool, sink, makers);
+  auto t2 = std::chrono::steady_clock::now();
+  if (getenv("RJT")) fprintf(stderr, "build %.1f ms, rows %.1f ms\n", std::chrono::duration<double, std::milli>(t1-t0).count(), std::chrono::duration<double, std::milli>(t2-t1).count());
 }
 
 TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool) {
@@ -306,10 +315,9 @@ TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& s
   return out;
 }
 
-std::vector<std::string> collectTuples(const TupleList& list) {
-  WorkerPool one(1);
+std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool) {
   std::string all;
-  writeRows(list, one, [&](std::string_view rows) { all.append(rows); });
+  writeRows(list, pool, [&](std::string_view rows) { all.append(rows); });
   std::vector<std::string> tuples;
   size_t begin = 0;
   for (size_t nl = all.find('\n'); nl != std::string::npos; nl = all.find('\n', begin)) {

@@ -38,8 +38,7 @@ TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool);
 // stored first). Nothing is made yet.
 TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage);
 
-// Every tuple of `list` as its own string, made on one thread: for tests
-// and small lists.
-std::vector<std::string> collectTuples(const TupleList& list);
+// Every tuple of `list` as its own string: for tests and small lists.
+std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool);
 
 #endif  // RELJOIN_JOIN_PIPELINE_H_

@@ -38,6 +38,37 @@ struct HugeAllocator {
   }
 };
 
+// An array of `n` T that is never initialised: whoever fills it is the
+// first to touch its pages, so filling it on several threads spreads that
+// cost too. T must be trivial.
+template <class T>
+class HugeArray {
+ public:
+  HugeArray() = default;
+  explicit HugeArray(size_t n) { reset(n); }
+  ~HugeArray() { hugeDeallocate(data_, size_ * sizeof(T)); }
+  HugeArray(const HugeArray&) = delete;
+  HugeArray& operator=(const HugeArray&) = delete;
+
+  void reset(size_t n) {
+    hugeDeallocate(data_, size_ * sizeof(T));
+    data_ = nullptr;
+    size_ = 0;
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    data_ = static_cast<T*>(hugeAllocate(n * sizeof(T)));
+    size_ = n;
+  }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // The whole input lives in one of these.
 using ByteBuffer = std::basic_string<char, std::char_traits<char>, HugeAllocator<char>>;
 

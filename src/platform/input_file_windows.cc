@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <memory>
+#include <utility>
+
 #include "input/input_file.h"
+#include "model/huge_allocator.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -24,8 +28,10 @@ bool identify(HANDLE file, unsigned long long& volume, unsigned long long& index
 
 }  // namespace
 
-bool readInputFile(const char* path, ByteBuffer& bytes, int& error, unsigned long long& device,
+bool readInputFile(const char* path, InputBytes& input, int& error, unsigned long long& device,
                    unsigned long long& inode) {
+  auto buffer = std::make_shared<ByteBuffer>();
+  ByteBuffer& bytes = *buffer;
   HANDLE file = openToRead(path, false);
   if (file == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(GetLastError());
@@ -59,6 +65,9 @@ bool readInputFile(const char* path, ByteBuffer& bytes, int& error, unsigned lon
     if (got == 0) break;
   }
   CloseHandle(file);
+  input.data = bytes.data();
+  input.size = bytes.size();
+  input.owner = std::move(buffer);
   return true;
 }
 

@@ -159,7 +159,7 @@ TEST(EvaluateJoinChain, Table) {
     EXPECT_EQ(body(result), c.result);
     EXPECT_EQ(console.str(), c.console);
     EXPECT_EQ(diag.str(), c.diag);
-    EXPECT_EQ(dump(relations), dump(c.relations)) << "blocks change only in their marks";
+    EXPECT_EQ(dump(relations), dump(c.relations)) << "blocks are only read";
   }
 }
 

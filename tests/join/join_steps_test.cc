@@ -1,5 +1,5 @@
 // The three steps of one chain step, each on its own: the shared-name test
-// with its trace lines and marks, the product and the natural join.
+// with its trace lines and plan, the product and the natural join.
 
 #include "join/join_steps.h"
 
@@ -26,9 +26,15 @@ Relation rel(Attrs attrs, Tuples tuples) {
 
 std::string body(const Relation& r) { return dumpWithoutName(r); }
 
-std::string marks(const Relation& block) {
+std::string marks(const JoinPlan& plan) {
   std::string out;
-  for (const attr& a : block.attrs) out += a.carry ? '1' : '0';
+  for (bool carry : plan.carry) out += carry ? '1' : '0';
+  return out;
+}
+
+std::string traceOf(const JoinPlan& plan) {
+  std::string out;
+  for (const std::string& line : plan.trace) out += line + "\n";
   return out;
 }
 
@@ -88,16 +94,10 @@ TEST(MarkSharedAttrs, TraceLinesAndMarks) {
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Relation result = c.result;
-    Relation block = c.block;
-    // Marks left by an earlier step are overwritten.
-    for (size_t i = 0; i < block.attrs.size(); ++i) block.attrs[i].carry = c.marks[i] == '0';
-    std::ostringstream console;
-    EXPECT_EQ(markSharedAttrs(result, block, console), c.shared);
-    EXPECT_EQ(console.str(), c.trace);
-    EXPECT_EQ(marks(block), c.marks);
-    EXPECT_EQ(dump(result), dump(c.result));
-    EXPECT_EQ(dump(block), dump(c.block));
+    JoinPlan plan = markSharedAttrs(c.result, c.block);
+    EXPECT_EQ(plan.shared, c.shared);
+    EXPECT_EQ(traceOf(plan), c.trace);
+    EXPECT_EQ(marks(plan), c.marks);
   }
 }
 
@@ -220,12 +220,10 @@ TEST(NaturalJoinStep, Table) {
     SCOPED_TRACE(c.what);
     Relation result = c.result;
     Relation block = c.block;
-    Relation work = rel({{"stale", "x"}}, {"stale,tuple"});
-    std::ostringstream console;
-    ASSERT_TRUE(markSharedAttrs(result, block, console));
-    naturalJoinStep(result, block, work);
-    EXPECT_EQ(body(work), c.joined);
-    EXPECT_EQ(body(result), c.joined) << "result becomes the join at once";
+    JoinPlan plan = markSharedAttrs(result, block);
+    ASSERT_TRUE(plan.shared);
+    EXPECT_EQ(body(naturalJoinStep(result, block, plan)), c.joined);
+    EXPECT_EQ(dump(result), dump(c.result)) << "the step only reads its inputs";
     EXPECT_EQ(dump(block), dump(c.block));
   }
 }
@@ -233,19 +231,16 @@ TEST(NaturalJoinStep, Table) {
 TEST(NaturalJoinStep, ResultIsAnIndependentValue) {
   Relation result = rel({{"k", "int"}, {"v", "t"}}, {"1,a", "2,b"});
   Relation block = rel({{"k", "int"}, {"w", "t"}}, {"1,x", "2,y"});
-  Relation work;
-  std::ostringstream console;
-  markSharedAttrs(result, block, console);
-  naturalJoinStep(result, block, work);
-  work.Clear();
+  Relation joined = naturalJoinStep(result, block, markSharedAttrs(result, block));
+  result.Clear();
   block.Clear();
-  EXPECT_EQ(body(result), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
+  EXPECT_EQ(body(joined), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
   // A second join on the relation just made, as a later block of the same
-  // name in one chain step does.
+  // name in one chain step does: the first join's rows are never stored.
   Relation next = rel({{"w", "t"}, {"z", "t"}}, {"y,z2", "x,z1", "x,z3"});
-  markSharedAttrs(result, next, console);
-  naturalJoinStep(result, next, work);
-  EXPECT_EQ(body(result), "(k:int,v:t,w:t,z:t)[1,a,x,z1|1,a,x,z3|2,b,y,z2]");
+  Relation twice = naturalJoinStep(joined, next, markSharedAttrs(joined, next));
+  EXPECT_EQ(body(twice), "(k:int,v:t,w:t,z:t)[1,a,x,z1|1,a,x,z3|2,b,y,z2]");
+  EXPECT_EQ(body(joined), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "output/output_stream.h"
 #include "run.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(WriteResult, Layout) {
     std::string file = "transcript";
     {
       OutputStream outf(&file);
-      writeResult(result, outf);
+      writeResult(result, outf, testPool());
       // Complete before the stream is closed: the closing text comes next.
       EXPECT_EQ(file, "transcript" + std::string(c.bytes));
       EXPECT_TRUE(outf.ok());
@@ -81,7 +82,7 @@ TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
   std::string file;
   {
     OutputStream outf(&file);
-    writeResult(result, outf);
+    writeResult(result, outf, testPool());
   }
   EXPECT_EQ(file.size(), want.size());
   EXPECT_TRUE(file == want);
@@ -121,7 +122,7 @@ TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
   ASSERT_GE(fd, 0);
   OutputStream outf(fd);
   Relation result = rel({{"a", "int"}}, {"12"});
-  writeResult(result, outf);
+  writeResult(result, outf, testPool());
   EXPECT_FALSE(outf.ok()) << "writeResult flushes, so the failure is known before close";
   EXPECT_EQ(outf.error(), ENOSPC);
 }
@@ -160,7 +161,7 @@ TEST(RunPhases, WholeOutputFile) {
     std::ostringstream diag;
     {
       OutputStream outf(&file);
-      runPhases(inpf, outf, console, diag);
+      runPhases(inpf, outf, console, diag, testPool());
       EXPECT_EQ(file, c.file) << "complete when the phases return";
     }
     EXPECT_EQ(console.str(), c.console);

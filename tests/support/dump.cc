@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "join/tuple_stream.h"
+#include "join/pipeline.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string dump(const Relation& relation) {
     out += shown(relation.attrs[i].name) + ":" + shown(relation.attrs[i].type);
   }
   out += ")[";
-  std::vector<std::string> tuples = collectTuples(relation.tuples);
+  std::vector<std::string> tuples = collectTuples(relation.tuples, testPool());
   for (size_t i = 0; i < tuples.size(); ++i) {
     if (i > 0) out += "|";
     out += shown(tuples[i]);

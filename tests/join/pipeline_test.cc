@@ -1,0 +1,182 @@
+// The rows of join results made on several threads in morsels of every
+// size, against nested loops, and the two pieces that make that safe: the
+// worker pool and the ordered output.
+
+#include "join/pipeline.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input/input_text.h"
+#include "input/relation_reader.h"
+#include "join/join_steps.h"
+#include "join/ordered_output.h"
+#include "model/ertek.h"
+#include "support/make_relation.h"
+
+namespace {
+
+// Deterministic rows "key,tag" with keys in [0, keys): many duplicates.
+TupleTexts rows(int n, int keys, const char* tag, unsigned seed) {
+  TupleTexts out;
+  unsigned x = seed;
+  for (int i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    out.push_back(std::to_string((x >> 8) % static_cast<unsigned>(keys)) + "," + tag +
+                  std::to_string(i));
+  }
+  return out;
+}
+
+// The natural join on field 0 of both sides by nested loops.
+TupleTexts nestedJoin(const TupleTexts& left, const TupleTexts& right) {
+  TupleTexts out;
+  for (const std::string& l : left) {
+    for (const std::string& r : right) {
+      if (Ertek(l, 0) == Ertek(r, 0)) out.push_back(l + "," + std::string(Ertek(r, 1)));
+    }
+  }
+  return out;
+}
+
+TupleTexts nestedProduct(const TupleTexts& left, const TupleTexts& right) {
+  TupleTexts out;
+  for (const std::string& l : left) {
+    for (const std::string& r : right) out.push_back(l + "," + r);
+  }
+  return out;
+}
+
+struct PoolShape {
+  int threads;
+  size_t morselBytes;
+};
+
+const PoolShape kShapes[] = {{1, WorkerPool::kMorselBytes}, {1, 1}, {2, 1}, {2, 3}, {3, 17},
+                             {7, 1},  {7, 64},  {2, WorkerPool::kMorselBytes}};
+
+TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
+  const TupleTexts a = rows(300, 40, "a", 1);
+  const TupleTexts b = rows(200, 40, "b", 2);
+  const TupleTexts c = rows(50, 40, "c", 3);
+  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
+  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
+  Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
+
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb));
+  TupleTexts abWant = nestedJoin(a, b);
+  Relation abc;
+  productStep(ab, rc, abc);
+  TupleTexts abcWant = nestedProduct(abWant, c);
+  // B again, now on k and y, takes the rows of the first join through a
+  // second stage.
+  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb));
+  TupleTexts abbWant;
+  for (const std::string& l : abWant) {
+    for (const std::string& r : b) {
+      if (Ertek(l, 0) == Ertek(r, 0) && Ertek(l, 2) == Ertek(r, 1)) abbWant.push_back(l);
+    }
+  }
+
+  for (const PoolShape& shape : kShapes) {
+    SCOPED_TRACE(std::to_string(shape.threads) + " threads, morsels of " +
+                 std::to_string(shape.morselBytes) + " bytes");
+    WorkerPool pool(shape.threads, shape.morselBytes);
+    EXPECT_EQ(collectTuples(ab.tuples, pool), abWant);
+    EXPECT_EQ(collectTuples(abc.tuples, pool), abcWant);
+    EXPECT_EQ(collectTuples(abb.tuples, pool), abbWant);
+  }
+}
+
+TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
+  // Lines with blanks are copied, the others stay in the input: the block is
+  // several runs, on both sides of the join.
+  InputText in(
+      "L(k int, v t)\n1,a\n2, b\n1,c\n3 ,d\n2,e\n\n"
+      "R(k int, w t)\n2,x\n1, y\n2,z\n1,q\n");
+  std::string token;
+  std::vector<Relation> blocks;
+  Relation work;
+  readRelationBlocks(in, token, blocks, work);
+  ASSERT_GE(blocks.size(), 2u);
+  ASSERT_GT(blocks[0].tuples.segments().size(), 1u);
+  Relation joined = naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]));
+  const TupleTexts want = {"1,a,y", "1,a,q", "2,b,x", "2,b,z", "1,c,y",
+                           "1,c,q", "2,e,x", "2,e,z"};
+  for (const PoolShape& shape : kShapes) {
+    WorkerPool pool(shape.threads, shape.morselBytes);
+    EXPECT_EQ(collectTuples(joined.tuples, pool), want) << shape.threads << " threads";
+  }
+}
+
+TEST(Pipeline, RowsLargerThanWhatAThreadKeepsStillComeInOrder) {
+  // One left row meets thousands of right rows: its morsel's rows outgrow
+  // what a thread may keep, and must wait for their turn or go out at once.
+  TupleTexts left = rows(40, 2, "l", 4);
+  TupleTexts right = rows(3000, 2, "r", 5);
+  Relation rl = makeRelation("L", {{"k", "int"}, {"x", "t"}}, left);
+  Relation rr = makeRelation("R", {{"k", "int"}, {"y", "t"}}, right);
+  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr));
+  const TupleTexts want = nestedJoin(left, right);
+  for (const PoolShape& shape : kShapes) {
+    WorkerPool pool(shape.threads, shape.morselBytes);
+    EXPECT_EQ(collectTuples(joined.tuples, pool), want) << shape.threads << " threads";
+  }
+}
+
+TEST(WorkerPool, EveryTaskRunsOnceOnAKnownWorker) {
+  for (int threads : {1, 2, 5}) {
+    WorkerPool pool(threads);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{1000}}) {
+      std::vector<std::atomic<int>> runs(n);
+      std::atomic<bool> workerInRange{true};
+      pool.run(n, [&](int worker, size_t i) {
+        if (worker < 0 || worker >= threads) workerInRange = false;
+        ++runs[i];
+      });
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+      EXPECT_TRUE(workerInRange);
+    }
+  }
+}
+
+TEST(WorkerPool, AFailingTaskFailsTheRunAndThePoolGoesOn) {
+  WorkerPool pool(3);
+  EXPECT_THROW(pool.run(100,
+                        [](int, size_t i) {
+                          if (i == 7) throw std::length_error("too large");
+                        }),
+               std::length_error);
+  std::atomic<size_t> sum{0};
+  pool.run(10, [&](int, size_t i) { sum += i; });
+  EXPECT_EQ(sum.load(), 45u);
+}
+
+TEST(OrderedOutput, MorselsFinishedOutOfOrderAreWrittenInOrder) {
+  std::string written;
+  OrderedOutput::Sink sink = [&](std::string_view bytes) { written.append(bytes); };
+  OrderedOutput out(sink, 8, 4);
+  RowBuffer rows;
+  rows.append("c1");
+  out.spill(2, rows);  // not the head and small: kept
+  EXPECT_EQ(rows.view(), "c1");
+  rows.append("c2");
+  out.finish(2, rows);
+  EXPECT_EQ(written, "");
+  rows.append("b");
+  out.finish(1, rows);
+  EXPECT_EQ(written, "");
+  rows.append("a1");
+  out.spill(0, rows);  // the head: written at once
+  EXPECT_EQ(written, "a1");
+  EXPECT_EQ(rows.size(), 0u);
+  rows.append("a2");
+  out.finish(0, rows);
+  EXPECT_EQ(written, "a1a2bc1c2");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#include "support/test_pool.h"
+
+#include <iostream>
+#include <memory>
+
+#include "join/pool_settings.h"
+
+WorkerPool& testPool() {
+  static std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
+  return *pool;
+}
