@@ -14,7 +14,7 @@
 // Writes the pair trace lines to `console` and, for each query entry that
 // names no block, a warning to `diag`. Reads the blocks only.
 void evaluateJoinChain(const std::vector<std::string>& queryList,
-                       const std::vector<Relation>& relations,
-                       Relation& result, Relation& work, std::ostream& console, std::ostream& diag);
+                       const std::vector<Relation>& relations, Relation& result, Relation& work,
+                       std::ostream& console, std::ostream& diag);
 
 #endif  // RELJOIN_JOIN_JOIN_CHAIN_H_

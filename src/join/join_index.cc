@@ -36,8 +36,8 @@ bool JoinIndex::keyEquals(uint32_t i, const std::string_view* values) const {
 JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
     : run_(run), key_(key), count_(run.count) {
   if (count_ > kMaxTuples) {
-    throw std::length_error("relation too large to index: more than " +
-                            std::to_string(kMaxTuples) + " tuples in one relation");
+    throw std::length_error("relation too large to index: more than " + std::to_string(kMaxTuples) +
+                            " tuples in one relation");
   }
   wide_ = run.size > UINT32_MAX;
   entries_.reset(count_);
@@ -92,7 +92,8 @@ void JoinIndex::insertPartition(size_t partition, const uint32_t* hashes) {
   const size_t partitionSize = partitionMask_ + 1;
   std::fill(&slots_[partition * partitionSize], &slots_[partition * partitionSize] + partitionSize,
             Slot{0, 0});
-  const unsigned partitionShift = shift_ + static_cast<unsigned>(__builtin_ctzll(partitionMask_ + 1));
+  const unsigned partitionShift =
+      shift_ + static_cast<unsigned>(__builtin_ctzll(partitionMask_ + 1));
   auto partitionOf = [&](uint32_t h) -> size_t {
     return partitionShift >= 32 ? 0 : h >> partitionShift;
   };
@@ -104,13 +105,29 @@ void JoinIndex::insertPartition(size_t partition, const uint32_t* hashes) {
     v = manyValues.data();
   }
   // From the last tuple to the first, each at the head of its key's chain,
-  // which leaves every chain in the run's order. The slots that inserts a
-  // little ahead will touch are fetched early.
-  constexpr size_t kAhead = 16;
+  // which leaves every chain in the run's order.
+  // A key met before is compared with the text of its chain's head, so
+  // each insert fetches the slot, then the head's entry, then its text, a
+  // few inserts ahead.
+  constexpr size_t kAhead = 24;
   for (size_t i = count_; i-- > 0;) {
     if (i >= kAhead) {
       uint32_t ahead = hashes[i - kAhead];
       if (partitionOf(ahead) == partition) prefetchSlot(ahead);
+    }
+    if (i >= kAhead / 2) {
+      uint32_t ahead = hashes[i - kAhead / 2];
+      if (partitionOf(ahead) == partition) {
+        uint32_t head = candidate(ahead);
+        if (head != kNone) prefetchTuple(head);
+      }
+    }
+    if (i >= kAhead / 4) {
+      uint32_t ahead = hashes[i - kAhead / 4];
+      if (partitionOf(ahead) == partition) {
+        uint32_t head = candidate(ahead);
+        if (head != kNone) prefetchText(head);
+      }
     }
     const uint32_t h = hashes[i];
     if (partitionOf(h) != partition) continue;

@@ -56,9 +56,7 @@ class JoinIndex {
       if (slot.hash == hash) return slot.headPlusOne - 1;
     }
   }
-  void prefetchTuple(uint32_t i) const {
-    __builtin_prefetch(&entries_[i]);
-  }
+  void prefetchTuple(uint32_t i) const { __builtin_prefetch(&entries_[i]); }
   void prefetchText(uint32_t i) const { __builtin_prefetch(text_ + start(i)); }
 
  private:
@@ -87,15 +85,15 @@ class JoinIndex {
   void insertPartition(size_t partition, const uint32_t* hashes);
 
   TupleRun run_;
-  HugeArray<char> copy_;         // run_'s bytes and a line feed
+  HugeArray<char> copy_;        // run_'s bytes and a line feed
   const char* text_ = nullptr;  // copy_.data()
   std::vector<int32_t> key_;
   size_t count_ = 0;
-  bool wide_ = false;                                   // a run of 4 GiB or more
+  bool wide_ = false;         // a run of 4 GiB or more
   HugeArray<uint32_t> high_;  // high halves of starts, when wide
   HugeArray<Entry> entries_;
   HugeArray<Slot> slots_;
-  unsigned shift_ = 32;   // home(hash) = hash >> shift_
+  unsigned shift_ = 32;  // home(hash) = hash >> shift_
   size_t partitionMask_ = 0;
 };
 

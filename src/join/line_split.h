@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "join/worker_pool.h"
 #include "model/tuple_list.h"
 
@@ -38,20 +42,33 @@ inline std::string_view pieceLines(const TupleRun& run, size_t bytes, size_t c) 
   return std::string_view(run.data + begin, end - 1 - begin);
 }
 
+// The first line feed in [p, end), or end. Tuple texts are short, so this
+// stays in line rather than calling a library search per text.
+inline const char* findLineFeed(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\n') ++p;
+  return p;
+}
+
 // Calls f(text) for each text of `lines` (texts separated by line feeds; an
-// empty view holds none).
+// empty view with no data holds none).
 template <class F>
 void forEachLine(std::string_view lines, F&& f) {
   if (lines.data() == nullptr) return;
   const char* p = lines.data();
   const char* end = p + lines.size();
   for (;;) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (nl == nullptr) {
-      f(std::string_view(p, static_cast<size_t>(end - p)));
-      return;
-    }
+    const char* nl = findLineFeed(p, end);
     f(std::string_view(p, static_cast<size_t>(nl - p)));
+    if (nl == end) return;
     p = nl + 1;
   }
 }

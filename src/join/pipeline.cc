@@ -136,8 +136,8 @@ class RowMaker {
   void emit(size_t s, std::string_view head, std::string_view tail) {
     if (s + 1 == segment_->stages.size()) {
       char* p = rows_.reserve(head.size() + tail.size() + 1);
-      if (!head.empty()) std::memcpy(p, head.data(), head.size());
-      if (!tail.empty()) std::memcpy(p + head.size(), tail.data(), tail.size());
+      copyBytes(p, head.data(), head.size());
+      copyBytes(p + head.size(), tail.data(), tail.size());
       p[head.size() + tail.size()] = '\n';
       rows_.commit(head.size() + tail.size() + 1);
       if (rows_.size() >= out_->spillBytes()) out_->spill(morsel_, rows_);
@@ -191,8 +191,19 @@ class RowMaker {
       scratch.candidates[i] = index.candidate(scratch.hashes[i]);
       if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchTuple(scratch.candidates[i]);
     }
+    // The text of the first candidate, and the entry and text of the next
+    // tuple of its key: most keys have one or two.
     for (size_t i = 0; i < n; ++i) {
-      if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchText(scratch.candidates[i]);
+      const uint32_t c = scratch.candidates[i];
+      if (c == JoinIndex::kNone) continue;
+      index.prefetchText(c);
+      if (index.next(c) != JoinIndex::kNone) index.prefetchTuple(index.next(c));
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t c = scratch.candidates[i];
+      if (c != JoinIndex::kNone && index.next(c) != JoinIndex::kNone) {
+        index.prefetchText(index.next(c));
+      }
     }
     for (size_t i = 0; i < n; ++i) {
       if (scratch.candidates[i] == JoinIndex::kNone) continue;
@@ -270,16 +281,10 @@ void buildIndexes(const TupleList& list, WorkerPool& pool) {
   }
 }
 
-#include <chrono>
-#include <cstdio>
 void writeRows(const TupleList& list, WorkerPool& pool, const RowSink& sink) {
-  auto t0 = std::chrono::steady_clock::now();
   buildIndexes(list, pool);
-  auto t1 = std::chrono::steady_clock::now();
   std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
   for (const TupleSegment& segment : list.segments()) writeSegment(segment, pool, sink, makers);
-  auto t2 = std::chrono::steady_clock::now();
-  if (getenv("RJT")) fprintf(stderr, "build %.1f ms, rows %.1f ms\n", std::chrono::duration<double, std::milli>(t1-t0).count(), std::chrono::duration<double, std::milli>(t2-t1).count());
 }
 
 TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool) {

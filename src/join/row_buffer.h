@@ -2,10 +2,44 @@
 #define RELJOIN_JOIN_ROW_BUFFER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
+
+// Copies `n` bytes. Rows are made of short pieces, and a library call per
+// piece costs more than the copy: up to 32 bytes take two overlapping
+// fixed-size copies in line, which read nothing outside the source.
+inline void copyBytes(char* dst, const char* src, size_t n) {
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    char a[16], b[16];
+    std::memcpy(a, src, 16);
+    std::memcpy(b, src + n - 16, 16);
+    std::memcpy(dst, a, 16);
+    std::memcpy(dst + n - 16, b, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
 
 // Growing bytes whose appends stay in line: the join's inner loops make
 // millions of short ones. Memory is reused after clear(), never zeroed.
@@ -40,7 +74,7 @@ class RowBuffer {
 
   void append(std::string_view bytes) {
     char* p = reserve(bytes.size());
-    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    copyBytes(p, bytes.data(), bytes.size());
     size_ += bytes.size();
   }
   void push(char c) {

@@ -51,11 +51,11 @@ class WorkerPool {
   std::condition_variable wake_;
   std::condition_variable done_;
   bool stopping_ = false;
-  unsigned long generation_ = 0;   // one per run()
+  unsigned long generation_ = 0;  // one per run()
   const std::function<void(int, size_t)>* task_ = nullptr;
   size_t count_ = 0;
-  size_t next_ = 0;      // the next i to hand out
-  int busy_ = 0;         // threads inside work() for this generation
+  size_t next_ = 0;  // the next i to hand out
+  int busy_ = 0;     // threads inside work() for this generation
   std::exception_ptr error_;
 };
 

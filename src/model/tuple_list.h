@@ -24,8 +24,8 @@ struct Stage;  // join/stage.h
 
 struct TupleRun {
   const char* data = nullptr;
-  size_t size = 0;   // bytes, without a line feed after the last text
-  size_t count = 0;  // tuple texts; 0 means no text at all
+  size_t size = 0;                    // bytes, without a line feed after the last text
+  size_t count = 0;                   // tuple texts; 0 means no text at all
   std::shared_ptr<const void> owner;  // keeps the bytes alive
 
   std::string_view bytes() const { return std::string_view(data, size); }

@@ -56,8 +56,9 @@ struct PoolShape {
   size_t morselBytes;
 };
 
-const PoolShape kShapes[] = {{1, WorkerPool::kMorselBytes}, {1, 1}, {2, 1}, {2, 3}, {3, 17},
-                             {7, 1},  {7, 64},  {2, WorkerPool::kMorselBytes}};
+const PoolShape kShapes[] = {
+    {1, WorkerPool::kMorselBytes}, {1, 1}, {2, 1}, {2, 3}, {3, 17}, {7, 1}, {7, 64},
+    {2, WorkerPool::kMorselBytes}};
 
 TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   const TupleTexts a = rows(300, 40, "a", 1);
@@ -105,8 +106,7 @@ TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   ASSERT_GE(blocks.size(), 2u);
   ASSERT_GT(blocks[0].tuples.segments().size(), 1u);
   Relation joined = naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]));
-  const TupleTexts want = {"1,a,y", "1,a,q", "2,b,x", "2,b,z", "1,c,y",
-                           "1,c,q", "2,e,x", "2,e,z"};
+  const TupleTexts want = {"1,a,y", "1,a,q", "2,b,x", "2,b,z", "1,c,y", "1,c,q", "2,e,x", "2,e,z"};
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
     EXPECT_EQ(collectTuples(joined.tuples, pool), want) << shape.threads << " threads";
