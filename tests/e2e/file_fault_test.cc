@@ -211,8 +211,8 @@ TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
 // Too little memory to hold the input: the run fails before the output is
 // opened, so the output keeps its earlier content.
 TEST(OutOfMemory, InputLargerThanTheMemoryLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer cannot run under an address space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif
   WorkDir dir;
   writeFile(dir / "input.txt", "q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n");
