@@ -14,8 +14,10 @@
 #include "input/line_ends.h"
 #include "join/pool_settings.h"
 #include "output/output_stream.h"
-#include "pause.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
+#include "platform/pause.h"
 #include "platform/program_entry.h"
 #include "run.h"
 
@@ -46,24 +48,28 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
     return fail("input file '" + inputPath + "' and output file '" + outputPath +
                 "' are the same file; nothing written");
   }
-  int fd = openOutputFile(output.path.c_str(), error);
-  if (fd < 0) {
-    return fail("cannot open output file '" + outputPath + "': " + systemErrorText(error));
+  OutputFile outputFile;
+  if (int openError = outputFile.open(output.path)) {
+    return fail("cannot open output file '" + outputPath + "': " + systemErrorText(openError));
   }
   bytes.size = foldLineEnds(bytes.data, bytes.size);
   InputText inpf(std::move(bytes.owner), std::string_view(bytes.data, bytes.size));
-  OutputStream outf(fd);
+  OutputStream outf(outputFile.descriptor());
 
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   std::cout << kOpenedPrefix << inputPath << kOpenedSuffix << std::endl;
   runPhases(inpf, outf, std::cout, std::cerr, *pool);
   outf.close();
-  if (!outf.ok()) {
-    return fail("cannot write output file '" + outputPath + "': " + systemErrorText(outf.error()));
+  // Only a complete output file takes the place of the old one.
+  if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
+    return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
   }
 
   std::cout << kClosingText << std::flush;
-  pauseForKey();
+  if (standardOutputError() == 0) pauseForKey();
+  if (int consoleError = standardOutputError()) {
+    return fail("cannot write standard output: " + systemErrorText(consoleError));
+  }
   return 0;
 }
 
@@ -76,8 +82,9 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   }
   try {
     return run(args[0], args[1]);
+  } catch (const std::length_error& tooLarge) {
+    return fail("cannot join input file '" + args[0].shown + "': " + tooLarge.what());
   } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
   }
   return fail("out of memory joining input file '" + args[0].shown + "' into output file '" +
               args[1].shown + "'");

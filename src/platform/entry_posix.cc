@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/program_entry.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ void keepStandardStreamsApart() {
 
 int main(int argc, char** argv) {
   keepStandardStreamsApart();
+  installSignalHandling();
+  watchStandardOutput();
   std::vector<ProgramArgument> args;
   for (int i = 1; i < argc; ++i) args.push_back({argv[i], argv[i]});
   return reljoinMain(args);

@@ -8,7 +8,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/console.h"
 #include "platform/program_entry.h"
+#include "platform/signals.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -28,6 +30,8 @@ void useTextMode(FILE* stream, DWORD which) {
 int wmain(int argc, wchar_t** argv) {
   useTextMode(stdout, STD_OUTPUT_HANDLE);
   useTextMode(stderr, STD_ERROR_HANDLE);
+  installSignalHandling();
+  watchStandardOutput();
   std::vector<ProgramArgument> args;
   for (int i = 1; i < argc; ++i) args.push_back({utf8Of(argv[i]), consoleTextOf(argv[i])});
   return reljoinMain(args);

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "pause.h"
+#include "platform/pause.h"
 
 // The command shell's own PAUSE: its prompt, in the system's language, and
 // its wait. With standard input redirected from a file it takes its key

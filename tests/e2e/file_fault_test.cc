@@ -179,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FileFaultTest, testing::ValuesIn(kFileFaults),
                          });
 
 // A disk that fills up in the middle of the output (a file size limit shows
-// it): the file holds exactly what was written before the failure, and the
-// run fails instead of reporting success.
+// it): the run fails instead of reporting success, and leaves no output file
+// and nothing else behind. The program itself keeps the limit's signal from
+// ending it.
 TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
   std::string input = "q(R)\nR(a int)\n";
   std::string rows;
@@ -192,20 +193,17 @@ TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
   WorkDir dir;
   writeFile(dir / "input.txt", input);
 
-  // The shell ignores SIGXFSZ (kept across exec), so the write that passes
-  // the limit fails with EFBIG instead of killing the program.
-  ProgramRun run =
-      runProgram("/bin/sh",
-                 {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$@\"",
-                  "sh", fault::kProgram, "input.txt", "output.txt"},
-                 dir.path());
+  ProgramRun run = runProgram(
+      "/usr/bin/prlimit",
+      {"--fsize=" + std::to_string(limit), fault::kProgram, "input.txt", "output.txt"}, dir.path());
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n");
   EXPECT_EQ(run.err, "reljoin: cannot write output file 'output.txt': File too large\n");
-  std::string output;
-  ASSERT_TRUE(readFile(dir / "output.txt", output));
-  EXPECT_TRUE(sameBytes(complete.substr(0, limit), output));
+  EXPECT_FALSE(fault::exists(dir / "output.txt"));
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir.path() + "' | grep -vx input.txt)\"").c_str()),
+            0)
+      << "a file was left behind";
 }
 
 // Too little memory to hold the input: the run fails before the output is

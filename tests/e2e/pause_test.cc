@@ -1,4 +1,9 @@
-// The wait at the end of a run: a key press on a terminal, nothing otherwise.
+// The wait at the end of a run: one key press, whole, on a terminal where
+// someone can see the prompt; nothing anywhere else; and the terminal's
+// settings as they were however the wait ends.
+
+#include <signal.h>
+#include <termios.h>
 
 #include <string>
 
@@ -9,18 +14,90 @@
 namespace {
 
 const char kInput[] = "q(R)\nR(a int)\n12\n";
+const char kPrompt[] = "Press any key to continue . . . ";
+const std::string kConsole = "sikerult megnyitni a(z)in.txt fajlt\r\nq\r\nHello World\r\n V:GE% ";
 
-TEST(Pause, WaitsForOneKeyOnATerminal) {
-  std::string work = makeTempDir();
+TerminalRun runOn(const TerminalSetup& setup, std::string& work) {
+  work = makeTempDir();
   writeFile(work + "/in.txt", kInput);
-  ProgramRun run = runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, work,
-                                 "Press any key to continue . . . ", "#");
-  EXPECT_EQ(run.status, 0);
-  // The terminal shows the closing text, the prompt after it, and (after the
-  // key, which is not echoed) the end of the prompt's line.
-  EXPECT_NE(run.out.find(" V:GE% Press any key to continue . . . \r\n"), std::string::npos)
-      << run.out;
-  EXPECT_EQ(run.out.find("#"), std::string::npos) << "the key was echoed: " << run.out;
+  return runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, work, setup);
+}
+
+TerminalSetup typing(const std::string& keys) {
+  TerminalSetup setup;
+  setup.waitFor = kPrompt;
+  setup.keys = keys;
+  return setup;
+}
+
+// One key press, in any of the forms that terminals send, is read whole and
+// nothing after it: what was typed ahead stays for the next program.
+TEST(Pause, TakesOneKeyWhole) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string unread;
+  } cases[] = {
+      {"letter", "#", ""},
+      {"letter, then more typed ahead", "ab\n", "b\n"},
+      {"arrow key", "\x1b[A", ""},
+      {"arrow key, then a letter", "\x1b[Ax", "x"},
+      {"function key", "\x1b[15~", ""},
+      {"function key, then a letter", "\x1b[15~x", "x"},
+      {"F1 as SS3", "\x1bOPx", "x"},
+      {"Ctrl and arrow", "\x1b[1;5Cx", "x"},
+      {"Escape key", "\x1b", ""},
+      {"UTF-8 letter", "\xC3\xA9x", "x"},
+      {"UTF-8 symbol", "\xE2\x82\xACx", "x"},
+  };
+  for (const auto& c : cases) {
+    std::string work;
+    TerminalRun run = runOn(typing(c.keys), work);
+    EXPECT_EQ(run.program.status, 0) << c.name;
+    // The closing text, the prompt after it, and (after the key, which is
+    // not echoed) the end of the prompt's line.
+    EXPECT_EQ(run.program.out, kConsole + kPrompt + "\r\n") << c.name;
+    EXPECT_EQ(run.unread, c.unread) << c.name;
+    EXPECT_FALSE(run.whileWaiting.c_lflag & ECHO) << c.name << ": the key would be echoed";
+    EXPECT_TRUE(sameSettings(run.before, run.after)) << c.name;
+  }
+}
+
+// An interrupt while the program waits ends it as an interrupt, with the
+// terminal's settings as they were before the run.
+TEST(Pause, InterruptWhileWaitingRestoresTheTerminal) {
+  std::string work;
+  TerminalRun run = runOn(typing("\x03"), work);
+  EXPECT_EQ(run.program.status, 128 + SIGINT);
+  EXPECT_FALSE(sameSettings(run.before, run.whileWaiting)) << "the wait changed nothing";
+  EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
+}
+
+// Nobody sees the prompt: the program ends at once, showing none.
+TEST(Pause, DoesNotWaitWhereNobodySeesThePrompt) {
+  {
+    // Standard output to a file.
+    std::string work;
+    TerminalSetup setup;
+    setup.stdoutFile = "console.txt";
+    TerminalRun run = runOn(setup, work);
+    EXPECT_EQ(run.program.status, 0);
+    EXPECT_EQ(run.program.out, "");
+    std::string console;
+    ASSERT_TRUE(readFile(work + "/console.txt", console));
+    EXPECT_EQ(console, "sikerult megnyitni a(z)in.txt fajlt\nq\nHello World\n V:GE% ");
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
+  {
+    // A background process group.
+    std::string work;
+    TerminalSetup setup;
+    setup.background = true;
+    TerminalRun run = runOn(setup, work);
+    EXPECT_EQ(run.program.status, 0);
+    EXPECT_EQ(run.program.out, kConsole);
+    EXPECT_TRUE(sameSettings(run.before, run.after));
+  }
 }
 
 TEST(Pause, DoesNotWaitWhenInputIsNotATerminal) {

@@ -10,8 +10,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,28 +90,70 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workDir) {
+  return runProgram(program, args, workDir, RunSetup());
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir, const RunSetup& setup) {
   std::string dir = makeTempDir();
   std::string outPath = dir + "/stdout";
   std::string errPath = dir + "/stderr";
   std::vector<char*> argv = argvOf(program, args);
+  const bool watched = !setup.signalAfter.empty();
+  int outPipe[2] = {-1, -1};
+  if ((watched || setup.brokenPipe) && pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+  if (setup.brokenPipe) {
+    close(outPipe[0]);
+    outPipe[0] = -1;
+  }
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = outPipe[1] >= 0 ? outPipe[1]
+              : !setup.stdoutFile.empty()
+                  ? open(setup.stdoutFile.c_str(), O_WRONLY)
+                  : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (outPipe[0] >= 0) close(outPipe[0]);
+    signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (setup.fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                   static_cast<rlim_t>(setup.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (setup.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(126);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
+  }
+  ProgramRun run;
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  if (outPipe[0] >= 0) {
+    bool sent = false;
+    char buf[4096];
+    for (;;) {
+      if (!sent && run.out.find(setup.signalAfter) != std::string::npos) {
+        kill(pid, setup.signal);
+        sent = true;
+      }
+      ssize_t got = read(outPipe[0], buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      run.out.append(buf, static_cast<size_t>(got));
+    }
+    close(outPipe[0]);
   }
   int raw = 0;
   while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
-  ProgramRun run;
   run.status = statusOf(raw);
-  readFile(outPath, run.out);
+  if (!watched && !setup.brokenPipe && setup.stdoutFile.empty()) readFile(outPath, run.out);
   readFile(errPath, run.err);
   unlink(outPath.c_str());
   unlink(errPath.c_str());
@@ -115,45 +161,103 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   return run;
 }
 
-ProgramRun runOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir, const std::string& waitFor,
-                         const std::string& keys) {
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& workDir, const TerminalSetup& setup) {
   std::vector<char*> argv = argvOf(program, args);
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  TerminalRun run;
+  tcgetattr(slave, &run.before);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (chdir(workDir.c_str()) != 0) _exit(126);
+    close(master);
+    if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || chdir(workDir.c_str()) != 0) _exit(126);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (!setup.stdoutFile.empty()) {
+      int out = open(setup.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || dup2(out, 1) < 0) _exit(126);
+    }
+    if (setup.background) {
+      // This process stays the terminal's foreground; the program runs in a
+      // group of its own, and this process ends as it does.
+      pid_t programPid = fork();
+      if (programPid == 0) {
+        if (setpgid(0, 0) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+      }
+      int raw = 0;
+      while (waitpid(programPid, &raw, 0) < 0 && errno == EINTR) {
+      }
+      _exit(statusOf(raw));
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  ProgramRun run;
-  bool typed = false;
+
+  bool typed = setup.waitFor.empty();
+  bool ended = false;
+  int raw = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
-    if (!typed && run.out.find(waitFor) != std::string::npos) {
-      // Give the program a moment to switch the terminal to key mode.
-      usleep(200 * 1000);
-      if (write(master, keys.data(), keys.size()) < 0) break;
+    if (!typed && run.program.out.find(setup.waitFor) != std::string::npos) {
+      tcgetattr(slave, &run.whileWaiting);
+      if (write(master, setup.keys.data(), setup.keys.size()) < 0) break;
       typed = true;
     }
+    // Once the program has ended, whatever it wrote is read without waiting.
     pollfd p{master, POLLIN, 0};
-    int ready = poll(&p, 1, 100);
+    int ready = poll(&p, 1, ended ? 0 : 50);
     if (ready > 0) {
       char buf[4096];
       ssize_t got = read(master, buf, sizeof buf);
-      if (got <= 0) break;  // the program has ended and closed the terminal
-      run.out.append(buf, static_cast<size_t>(got));
+      if (got > 0) {
+        run.program.out.append(buf, static_cast<size_t>(got));
+        continue;
+      }
     }
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (ended) break;
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      ended = true;
+    } else if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      break;
+      waitpid(pid, &raw, 0);
+      ended = true;
     }
   }
+  run.program.status = statusOf(raw);
+  tcgetattr(slave, &run.after);
+
+  // Switched to raw input, the terminal hands over what nobody read.
+  termios drain = run.after;
+  cfmakeraw(&drain);
+  drain.c_cc[VMIN] = 0;
+  drain.c_cc[VTIME] = 0;
+  tcsetattr(slave, TCSANOW, &drain);
+  char buf[256];
+  ssize_t got;
+  while ((got = read(slave, buf, sizeof buf)) > 0) run.unread.append(buf, static_cast<size_t>(got));
+  close(slave);
   close(master);
-  int raw = 0;
-  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-  }
-  run.status = statusOf(raw);
   return run;
+}
+
+ProgramRun runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const std::string& waitFor,
+                         const std::string& keys) {
+  TerminalSetup setup;
+  setup.waitFor = waitFor;
+  setup.keys = keys;
+  return runOnTerminal(program, args, workDir, setup).program;
 }

@@ -1,6 +1,8 @@
 #ifndef RELJOIN_TESTS_E2E_RUN_PROGRAM_H_
 #define RELJOIN_TESTS_E2E_RUN_PROGRAM_H_
 
+#include <termios.h>
+
 #include <string>
 #include <vector>
 
@@ -16,12 +18,61 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workDir);
 
-// As runProgram, but with standard input, output and error on a new
-// pseudo-terminal; `keys` are typed once the terminal has shown `waitFor`.
-// Gives everything the terminal showed in `out`.
+// How a run's process is set up beyond its arguments.
+struct RunSetup {
+  // Standard output goes to this file (for example /dev/full) instead of
+  // being captured; or, with `brokenPipe`, into a pipe nobody reads from.
+  std::string stdoutFile;
+  bool brokenPipe = false;
+  bool ignoreSigpipe = false;    // SIGPIPE ignored, as a shell's trap '' PIPE leaves it
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it alone
+  bool unprivileged = false;     // run as the user nobody when the test runs as root
+  // Once standard output has shown `signalAfter`, the program is sent
+  // `signal`; standard output is then not read until the signal is sent, so
+  // a program that writes more than a pipe holds cannot finish before it.
+  std::string signalAfter;
+  int signal = 0;
+};
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir, const RunSetup& setup);
+
+// How runOnTerminal sets up the program's terminal and what it types.
+struct TerminalSetup {
+  // `keys` are typed once the terminal has shown `waitFor`; nothing is typed
+  // when `waitFor` is empty.
+  std::string waitFor;
+  std::string keys;
+  // Standard output goes to this file (in the work folder) instead of the
+  // terminal.
+  std::string stdoutFile;
+  // The program runs in a process group of its own, in the background.
+  bool background = false;
+};
+
+// What a run on a terminal gave.
+struct TerminalRun {
+  ProgramRun program;      // `out` holds everything the terminal showed
+  termios before{};        // the terminal's settings before the run
+  termios whileWaiting{};  // when `waitFor` had shown
+  termios after{};         // after the program ended
+  std::string unread;      // what was typed and the program did not read
+};
+
+// Runs `program` with standard input, output and error on a new
+// pseudo-terminal, whose foreground process it is (unless `background`).
+// A program that has not ended 20 seconds after it started is killed.
+TerminalRun runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& workDir, const TerminalSetup& setup);
+
+// As above; gives only the ProgramRun.
 ProgramRun runOnTerminal(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, const std::string& waitFor,
                          const std::string& keys);
+
+// True when two terminal settings are equal in every flag and control
+// character.
+bool sameSettings(const termios& a, const termios& b);
 
 // Whole-file helpers; readFile gives false when the file cannot be read.
 bool readFile(const std::string& path, std::string& bytes);

@@ -1,0 +1,60 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <iostream>
+#include <streambuf>
+
+#include <unistd.h>
+
+namespace {
+
+class StandardOutputBuffer : public std::streambuf {
+ public:
+  StandardOutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    send();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    send();
+    return 0;
+  }
+
+ private:
+  void send() {
+    const char* data = pbase();
+    size_t n = static_cast<size_t>(pptr() - pbase());
+    while (n > 0 && error_ == 0) {
+      const ssize_t done = ::write(STDOUT_FILENO, data, n);
+      if (done < 0) {
+        if (errno != EINTR) error_ = errno;
+        continue;
+      }
+      data += done;
+      n -= static_cast<size_t>(done);
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
+  char buffer_[4096];
+  int error_ = 0;
+};
+
+// Never destroyed: std::cout may still be flushed while the program ends.
+StandardOutputBuffer* gWatched = nullptr;
+
+}  // namespace
+
+void watchStandardOutput() {
+  if (gWatched == nullptr) gWatched = new StandardOutputBuffer;
+  std::cout.rdbuf(gWatched);
+}
+
+int standardOutputError() { return gWatched == nullptr ? 0 : gWatched->error(); }

@@ -1,0 +1,61 @@
+#ifndef RELJOIN_PLATFORM_OUTPUT_FILE_H_
+#define RELJOIN_PLATFORM_OUTPUT_FILE_H_
+
+#include <string>
+
+// The file that a run writes its result to.
+//
+// Where it can, the run writes into a new file in the output's folder, and
+// that file takes the output's place only once it is complete (finish()). A
+// run that fails, or that a signal ends, then leaves an existing output byte
+// for byte as it was and leaves no new file behind. This is done when the
+// output, after following symbolic links, is a regular file with one link
+// that the run may write, or does not exist yet. The new file gets the old
+// one's permission bits and owner (a new output: 0666 less the umask); a
+// symbolic link stays a link, and the file it points to is replaced.
+//
+// Everything else is opened, emptied and written in place, as a plain open
+// for writing would: a file with more than one hard link, a FIFO, a device,
+// a file in a folder where no new file may be created, or one whose owner
+// the new file could not keep. (The Windows version writes every output in
+// place so far.)
+class OutputFile {
+ public:
+  // With `unnamed` false the new file always has a (hidden) name while it is
+  // written, as on file systems that cannot make unnamed files; tests use it.
+  explicit OutputFile(bool unnamed = true) : unnamed_(unnamed) {}
+  // Removes the new file unless finish() succeeded.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens `path` for writing. Returns 0, or the system's error number of
+  // opening the output in place when it can be neither replaced nor opened.
+  // At most one OutputFile of a process may be open at a time.
+  int open(const std::string& path);
+
+  // The descriptor to write to, as files.h has it. The caller closes it
+  // after the last write and before finish().
+  int descriptor() const { return fd_; }
+
+  // True when the output is written into a new file that replaces it.
+  bool replaces() const { return mode_ == Mode::kUnnamed || mode_ == Mode::kHidden; }
+
+  // Puts the new file in the output's place. Returns 0, or the system's
+  // error number; on failure the output is as it was before the run.
+  int finish();
+
+ private:
+  enum class Mode { kClosed, kInPlace, kUnnamed, kHidden };
+
+  int openInPlace(const std::string& path);
+  void discard();
+
+  bool unnamed_;
+  Mode mode_ = Mode::kClosed;
+  int fd_ = -1;
+  int kept_ = -1;       // a second descriptor of an unnamed new file
+  std::string target_;  // the output with symbolic links followed
+};
+
+#endif  // RELJOIN_PLATFORM_OUTPUT_FILE_H_

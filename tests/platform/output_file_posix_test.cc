@@ -1,0 +1,216 @@
+// The output file: replaced by a complete new file, or written in place;
+// never a trace of an unfinished new file. Each test runs twice: with
+// unnamed new files, and with hidden names as on file systems without them.
+
+#include "platform/output_file.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/signal_cleanup_posix.h"
+#include "platform/signals.h"
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool writeTo(int fd, const std::string& bytes) {
+  return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat info = {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+class OutputFileTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/reljoin-output-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Every name in the folder, hidden ones too, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    DIR* folder = opendir(dir_.c_str());
+    while (dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") out.push_back(name);
+    }
+    closedir(folder);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  bool unnamed() const { return GetParam(); }
+
+  std::string dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_P(OutputFileTest, NewOutputAppearsOnlyWhenFinished) {
+  const mode_t mask = umask(027);
+  OutputFile file(unnamed());
+  ASSERT_EQ(file.open(path("out.txt")), 0);
+  umask(mask);
+  EXPECT_TRUE(file.replaces());
+  EXPECT_EQ(names().size(), unnamed() ? 0u : 1u);
+  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
+  ASSERT_EQ(::close(file.descriptor()), 0);
+  EXPECT_FALSE(std::ifstream(path("out.txt")).good()) << "visible before finish()";
+
+  ASSERT_EQ(file.finish(), 0);
+  EXPECT_EQ(names(), Names({"out.txt"}));
+  EXPECT_EQ(readAll(path("out.txt")), "new bytes\n");
+  EXPECT_EQ(statOf(path("out.txt")).st_mode & 07777, 0640u);
+}
+
+TEST_P(OutputFileTest, ExistingOutputKeepsItsBytesUntilFinishedThenItsMode) {
+  writeAll(path("out.txt"), "old bytes\n");
+  ASSERT_EQ(chmod(path("out.txt").c_str(), 0604), 0);
+  const ino_t oldInode = statOf(path("out.txt")).st_ino;
+
+  OutputFile file(unnamed());
+  ASSERT_EQ(file.open(path("out.txt")), 0);
+  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
+  ASSERT_EQ(::close(file.descriptor()), 0);
+  EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+
+  ASSERT_EQ(file.finish(), 0);
+  EXPECT_EQ(names(), Names({"out.txt"}));
+  EXPECT_EQ(readAll(path("out.txt")), "new bytes\n");
+  EXPECT_NE(statOf(path("out.txt")).st_ino, oldInode) << "written in place";
+  EXPECT_EQ(statOf(path("out.txt")).st_mode & 07777, 0604u);
+}
+
+TEST_P(OutputFileTest, UnfinishedNewFileLeavesNoTrace) {
+  writeAll(path("out.txt"), "old bytes\n");
+  {
+    OutputFile file(unnamed());
+    ASSERT_EQ(file.open(path("out.txt")), 0);
+    ASSERT_TRUE(writeTo(file.descriptor(), "half of the new"));
+    ::close(file.descriptor());
+  }
+  EXPECT_EQ(names(), Names({"out.txt"}));
+  EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+}
+
+TEST_P(OutputFileTest, SignalCleanupRemovesTheNewFile) {
+  OutputFile file(unnamed());
+  ASSERT_EQ(file.open(path("out.txt")), 0);
+  ASSERT_TRUE(writeTo(file.descriptor(), "half"));
+  removeUnfinishedOutput();
+  EXPECT_EQ(names(), Names());
+  ::close(file.descriptor());
+}
+
+TEST_P(OutputFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  writeAll(path("target.txt"), "old bytes\n");
+  ASSERT_EQ(symlink("target.txt", path("link").c_str()), 0);
+  ASSERT_EQ(symlink("link", path("link2").c_str()), 0);
+
+  OutputFile file(unnamed());
+  ASSERT_EQ(file.open(path("link2")), 0);
+  EXPECT_TRUE(file.replaces());
+  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
+  ASSERT_EQ(::close(file.descriptor()), 0);
+  ASSERT_EQ(file.finish(), 0);
+
+  EXPECT_EQ(names(), Names({"link", "link2", "target.txt"}));
+  EXPECT_TRUE(S_ISLNK(statOf(path("link")).st_mode));
+  EXPECT_TRUE(S_ISLNK(statOf(path("link2")).st_mode));
+  EXPECT_EQ(readAll(path("target.txt")), "new bytes\n");
+}
+
+TEST_P(OutputFileTest, DanglingSymbolicLinkGetsItsTarget) {
+  ASSERT_EQ(symlink("target.txt", path("link").c_str()), 0);
+  OutputFile file(unnamed());
+  ASSERT_EQ(file.open(path("link")), 0);
+  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
+  ASSERT_EQ(::close(file.descriptor()), 0);
+  ASSERT_EQ(file.finish(), 0);
+  EXPECT_EQ(names(), Names({"link", "target.txt"}));
+  EXPECT_TRUE(S_ISLNK(statOf(path("link")).st_mode));
+  EXPECT_EQ(readAll(path("target.txt")), "new bytes\n");
+}
+
+TEST_P(OutputFileTest, HardLinkedOutputIsWrittenInPlace) {
+  writeAll(path("out.txt"), "old bytes\n");
+  ASSERT_EQ(link(path("out.txt").c_str(), path("other.txt").c_str()), 0);
+  OutputFile file(unnamed());
+  ASSERT_EQ(file.open(path("out.txt")), 0);
+  EXPECT_FALSE(file.replaces());
+  EXPECT_EQ(readAll(path("other.txt")), "") << "emptied at open, as before";
+  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
+  ASSERT_EQ(::close(file.descriptor()), 0);
+  ASSERT_EQ(file.finish(), 0);
+  EXPECT_EQ(names(), Names({"other.txt", "out.txt"}));
+  EXPECT_EQ(readAll(path("other.txt")), "new bytes\n");
+}
+
+TEST_P(OutputFileTest, OpenErrorsAreThoseOfAPlainOpen) {
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+  OutputFile intoFolder(unnamed());
+  EXPECT_EQ(intoFolder.open(path("folder")), EISDIR);
+  OutputFile missingFolder(unnamed());
+  EXPECT_EQ(missingFolder.open(path("missing/out.txt")), ENOENT);
+  OutputFile empty(unnamed());
+  EXPECT_EQ(empty.open(""), ENOENT);
+  EXPECT_EQ(names(), Names({"folder"}));
+}
+
+// A signal that ends the process mid-write: the old output stays, and no
+// new file is left, named or not.
+TEST_P(OutputFileTest, TerminationSignalLeavesOldOutputAndNoNewFile) {
+  writeAll(path("out.txt"), "old bytes\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    installSignalHandling();
+    OutputFile file(unnamed());
+    if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half")) _exit(1);
+    raise(SIGTERM);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(names(), Names({"out.txt"}));
+  EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(NewFiles, OutputFileTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Unnamed" : "HiddenName");
+                         });
+
+}  // namespace
