@@ -6,26 +6,35 @@
 #   fuzz/run.sh SECONDS [libFuzzer options...]
 # RELJOIN_FUZZ_SANITIZERS=OFF fuzzes without ASan and UBSan.
 #
-# The seed corpus is examples/*/input.txt, every tests/e2e/cases/*/input and
-# fuzz/regressions/ (inputs that once broke something; they are run first).
-# What the fuzzer learns stays in build-fuzz/fuzz-corpus/ for the next run.
+# The corpus accumulates: fuzz/corpus/ is kept in the repository, so each
+# run starts where the last committed one stopped. The fuzzer starts from it,
+# from the seeds (examples/*/input.txt, every tests/e2e/cases/*/input) and
+# from fuzz/regressions/ (inputs that once broke something), and writes what
+# it finds to build-fuzz/fuzz-corpus/. After a run without failure, all of
+# that is minimized with -merge=1 (the fewest inputs that keep all the
+# coverage) into fuzz/corpus/, keeping only inputs of at most 4 KiB.
+# Commit fuzz/corpus/ to keep what a run learned. The last line gives the
+# number of executions and executions per second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [libFuzzer options...]}
 shift
 build=build-fuzz
 fuzzer=$build/fuzz/reljoin_fuzz
+max_len=4096
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRELJOIN_FUZZ=ON -DRELJOIN_FUZZ_SANITIZERS="${RELJOIN_FUZZ_SANITIZERS:-ON}" -DBUILD_TESTING=OFF
 cmake --build "$build" --target reljoin_fuzz -j2
 
+kept=fuzz/corpus
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
 crashes=$build/fuzz-crashes
+log=$build/fuzz.log
 # Only this run's findings stay in $crashes.
 rm -rf "$seeds" "$crashes"
-mkdir -p "$seeds" "$corpus" "$crashes"
+mkdir -p "$kept" "$seeds" "$corpus" "$crashes"
 for f in examples/*/input.txt; do
   [ -f "$f" ] && cp "$f" "$seeds/example-$(basename "$(dirname "$f")")"
 done
@@ -43,13 +52,32 @@ export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:print_stackt
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 status=0
-"$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+"$fuzzer" -max_total_time="$seconds" -max_len=$max_len -timeout=10 -rss_limit_mb=2048 \
   -dict=fuzz/reljoin.dict -artifact_prefix="$crashes/" -print_final_stats=1 \
-  "$@" "$corpus" "$seeds" "${regressions[@]}" || status=$?
+  "$@" "$corpus" "$kept" "$seeds" "${regressions[@]}" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
   echo "fuzz/run.sh: the fuzzer failed (status $status); the input that did it is in $crashes/:" >&2
   ls -l "$crashes" >&2
   echo "rerun it with: $fuzzer $crashes/<file>" >&2
   exit "$status"
 fi
-echo "fuzz/run.sh: no failure in $seconds seconds"
+executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+per_second=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+
+# Minimize everything known into a fresh folder, then let it replace the
+# kept corpus; a failed merge leaves the kept corpus as it was.
+merged=$build/fuzz-merged
+rm -rf "$merged"
+mkdir -p "$merged"
+"$fuzzer" -merge=1 -max_len=$max_len -timeout=10 -rss_limit_mb=2048 \
+  "$merged" "$kept" "$corpus" "$seeds" "${regressions[@]}" >"$build/fuzz-merge.log" 2>&1 || {
+  echo "fuzz/run.sh: merging the corpus failed; see $build/fuzz-merge.log" >&2
+  exit 1
+}
+find "$merged" -type f -size +${max_len}c -delete
+rm -rf "$kept"
+mv "$merged" "$kept"
+
+echo "fuzz/run.sh: no failure in $seconds seconds: ${executions:-?} executions," \
+  "${per_second:-?} per second; fuzz/corpus/ holds $(ls "$kept" | wc -l) inputs," \
+  "$(du -sk "$kept" | cut -f1) KiB"
