@@ -80,4 +80,4 @@ mv "$merged" "$kept"
 
 echo "fuzz/run.sh: no failure in $seconds seconds: ${executions:-?} executions," \
   "${per_second:-?} per second; fuzz/corpus/ holds $(ls "$kept" | wc -l) inputs," \
-  "$(du -sk "$kept" | cut -f1) KiB"
+  "$(cat "$kept"/* | wc -c) bytes"
