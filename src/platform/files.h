@@ -18,6 +18,13 @@ int openOutputFile(const char* path, int& error);
 // failure gives false with `error` set.
 bool writeAll(int fd, const char* data, size_t n, int& error);
 
+// Writes all `n` bytes to standard output as console text: unchanged on
+// POSIX; on Windows with each line feed as CR LF, as the C runtime's text
+// mode writes it. A process started without standard output loses them
+// without an error, as a POSIX one whose closed standard output stands on
+// the null device. On failure gives false with `error` set.
+bool writeStandardOutput(const char* data, size_t n, int& error);
+
 // Closes `fd`. On failure gives false with `error` set; `fd` is closed all
 // the same.
 bool closeFile(int fd, int& error);

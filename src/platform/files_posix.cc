@@ -28,6 +28,10 @@ bool writeAll(int fd, const char* data, size_t n, int& error) {
   return true;
 }
 
+bool writeStandardOutput(const char* data, size_t n, int& error) {
+  return writeAll(STDOUT_FILENO, data, n, error);
+}
+
 bool closeFile(int fd, int& error) {
   if (::close(fd) == 0) return true;
   error = errno;

@@ -47,6 +47,18 @@ bool writeAll(int fd, const char* data, size_t n, int& error) {
   return true;
 }
 
+bool writeStandardOutput(const char* data, size_t n, int& error) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;
+  std::string lines;
+  lines.reserve(n + n / 8);
+  for (const char* p = data; p != data + n; ++p) {
+    if (*p == '\n') lines += '\r';
+    lines += *p;
+  }
+  return writeAll(HandleToLong(out), lines.data(), lines.size(), error);
+}
+
 bool closeFile(int fd, int& error) {
   if (CloseHandle(LongToHandle(fd))) return true;
   error = static_cast<int>(GetLastError());

@@ -17,8 +17,14 @@
 // Everything else is opened, emptied and written in place, as a plain open
 // for writing would: a file with more than one hard link, a FIFO, a device,
 // a file in a folder where no new file may be created, or one whose owner
-// the new file could not keep. (The Windows version writes every output in
-// place so far.)
+// the new file could not keep.
+//
+// On Windows the new file always has a name (.reljoin-*.tmp beside the
+// output) and takes the output's place through ReplaceFileW, which keeps the
+// old file's attributes and security, or MoveFileExW for a new output. A
+// file with several hard links, a device, a reparse point (a symbolic link
+// or a junction) and a file in a folder where no new file may be created are
+// written in place.
 class OutputFile {
  public:
   // With `unnamed` false the new file always has a (hidden) name while it is

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/signal_cleanup_posix.h"
+#include "platform/signal_cleanup.h"
 
 namespace {
 

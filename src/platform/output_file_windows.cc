@@ -1,9 +1,92 @@
-#include "platform/output_file.h"
+#include <atomic>
+#include <cwchar>
+#include <random>
+#include <string>
+
+#include <windows.h>
 
 #include "platform/files.h"
+#include "platform/output_file.h"
+#include "platform/signal_cleanup.h"
+#include "platform/windows_text.h"
 
-// Here the output is still written in place, as a plain open for writing
-// does: emptied when opened, and a failed run leaves what was written.
+// A descriptor here is the file's handle as a number (see files_windows.cc).
+// Windows has no unnamed files: the new file always has a hidden name.
+
+namespace {
+
+// The name of the new file while it has one, for the console event handler,
+// which runs on a thread of its own. The name is complete before gNamed is
+// set.
+wchar_t gNewName[32768];
+std::atomic<bool> gNamed{false};
+
+// The folder part of `path`, ready to have a name appended.
+std::wstring folderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) return path.substr(0, slash + 1);
+  // "C:name" is relative to drive C's current folder.
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  return std::wstring();
+}
+
+// Puts a fresh name in `folder` into gNewName; false when it would be too
+// long.
+bool pickNewName(const std::wstring& folder) {
+  static std::minstd_rand random(std::random_device{}());
+  static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring name = folder + L".reljoin-";
+  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters / sizeof(wchar_t) - 1)];
+  name += L".tmp";
+  if (name.size() >= sizeof gNewName / sizeof(wchar_t)) return false;
+  std::wmemcpy(gNewName, name.c_str(), name.size() + 1);
+  return true;
+}
+
+// A new file in `folder` under a fresh name, or INVALID_HANDLE_VALUE. The
+// handler may delete it while it is open.
+HANDLE createNewFile(const std::wstring& folder) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!pickNewName(folder)) return INVALID_HANDLE_VALUE;
+    gNamed = true;
+    HANDLE file = CreateFileW(gNewName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    gNamed = false;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+enum class Found { kNothing, kReplaceable, kOther };
+
+// What the output is now: nothing, a plain file on a disk with one name,
+// which a new file may take the place of (its attributes in `attributes`),
+// or anything else, including a name that cannot be looked at.
+Found inspect(const std::wstring& path, DWORD& attributes) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? Found::kNothing : Found::kOther;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool plain =
+      GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+      !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      info.nNumberOfLinks == 1;
+  CloseHandle(file);
+  if (!plain) return Found::kOther;
+  attributes = info.dwFileAttributes;
+  return Found::kReplaceable;
+}
+
+}  // namespace
+
+void removeUnfinishedOutput() {
+  if (gNamed.load()) DeleteFileW(gNewName);
+}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -17,12 +100,53 @@ int OutputFile::openInPlace(const std::string& path) {
 
 int OutputFile::open(const std::string& path) {
   target_ = path;
-  return openInPlace(path);
+  const std::wstring wide = widePath(path.c_str());
+  if (wide.empty() || wide.back() == L'\\' || wide.back() == L'/') return openInPlace(path);
+  DWORD attributes = 0;
+  const Found found = inspect(wide, attributes);
+  if (found == Found::kOther) return openInPlace(path);
+  if (found == Found::kReplaceable) {
+    // Only a file that the run may write is replaced, and opening it gives
+    // the error that writing it in place would. Windows refuses to write a
+    // read-only file whoever asks (Wine, run as root, would not).
+    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    HANDLE old = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    CloseHandle(old);
+  }
+  HANDLE file = createNewFile(folderOf(wide));
+  // A folder where no new file may be made: the output is written in place.
+  if (file == INVALID_HANDLE_VALUE) return openInPlace(path);
+  fd_ = HandleToLong(file);
+  mode_ = Mode::kHidden;
+  return 0;
 }
 
 int OutputFile::finish() {
+  if (mode_ == Mode::kHidden) {
+    const std::wstring target = widePath(target_.c_str());
+    // ReplaceFileW keeps the old file's attributes, security and creation
+    // time; a new output simply takes its name.
+    BOOL moved = ReplaceFileW(target.c_str(), gNewName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                              nullptr, nullptr);
+    if (!moved) moved = MoveFileExW(gNewName, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!moved) {
+      const int error = static_cast<int>(GetLastError());
+      discard();
+      return error;
+    }
+    gNamed = false;
+  }
   mode_ = Mode::kClosed;
   return 0;
 }
 
-void OutputFile::discard() { mode_ = Mode::kClosed; }
+void OutputFile::discard() {
+  if (gNamed && mode_ == Mode::kHidden) {
+    DeleteFileW(gNewName);
+    gNamed = false;
+  }
+  mode_ = Mode::kClosed;
+}

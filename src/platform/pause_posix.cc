@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/key_sequence.h"
-#include "platform/signal_cleanup_posix.h"
+#include "platform/signal_cleanup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/signal_cleanup_posix.h"
+#include "platform/signal_cleanup.h"
 
 namespace {
 

@@ -1,6 +1,28 @@
+#include <windows.h>
+
+#include "platform/signal_cleanup.h"
 #include "platform/signals.h"
 
-// Windows has no file size limit signal, and Ctrl-C ends the process with
-// nothing to undo: the output is written in place, and the command shell's
-// PAUSE keeps its own console settings.
-void installSignalHandling() {}
+namespace {
+
+// Runs on a thread of its own that the system starts for the event. The
+// system's own handler, which runs next, ends the process as it always does.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      removeUnfinishedOutput();
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+// Windows has no file size signal and no broken pipe signal: a write that
+// fails returns its error. Ctrl-C and Ctrl-Break in the console, and closing
+// the console window, first remove the unfinished output file.
+void installSignalHandling() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }

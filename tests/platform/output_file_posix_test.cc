@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/signal_cleanup_posix.h"
+#include "platform/signal_cleanup.h"
 #include "platform/signals.h"
 
 namespace {

@@ -147,5 +147,25 @@ for folder in "$src"/examples/*/; do
   report "$name"
 done
 
+# A console that cannot be written: Wine hands the host's /dev/full to the
+# program as its standard output, so each write fails with a full disk.
+name=fault/standard-output-full
+if [ ${#runner[@]} -gt 0 ] && [ -e /dev/full ]; then
+  dir=$work/stdout-full
+  mkdir "$dir"
+  cp "$src/examples/students/input.txt" "$dir/input.txt"
+  status=0
+  (cd "$dir" && exec "${runner[@]}" "$program" input.txt output.txt </dev/null >/dev/full 2>"$dir/.stderr") ||
+    status=$?
+  [ "$status" = 2 ] || problem "exit status $status, not 2"
+  grep -q "^reljoin: cannot write standard output: ." "$dir/.stderr" ||
+    problem "standard error: $(cat "$dir/.stderr")"
+  cmp -s "$src/examples/students/output.txt" "$dir/output.txt" || problem "output.txt differs"
+  report "$name"
+else
+  echo "SKIP $name"
+  skipped=$((skipped + 1))
+fi
+
 echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

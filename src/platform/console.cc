@@ -1,10 +1,9 @@
 #include "platform/console.h"
 
-#include <cerrno>
 #include <iostream>
 #include <streambuf>
 
-#include <unistd.h>
+#include "platform/files.h"
 
 namespace {
 
@@ -29,17 +28,7 @@ class StandardOutputBuffer : public std::streambuf {
 
  private:
   void send() {
-    const char* data = pbase();
-    size_t n = static_cast<size_t>(pptr() - pbase());
-    while (n > 0 && error_ == 0) {
-      const ssize_t done = ::write(STDOUT_FILENO, data, n);
-      if (done < 0) {
-        if (errno != EINTR) error_ = errno;
-        continue;
-      }
-      data += done;
-      n -= static_cast<size_t>(done);
-    }
+    if (error_ == 0) writeStandardOutput(pbase(), static_cast<size_t>(pptr() - pbase()), error_);
     setp(buffer_, buffer_ + sizeof buffer_);
   }
 
