@@ -1,6 +1,8 @@
 #include "join/join_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,41 @@
 namespace {
 
 constexpr size_t kMaxKeys = 64;  // key values kept on the stack
+
+// An estimate of the number of distinct key hashes seen (HyperLogLog, 1024
+// registers: about 3% off).
+class KeySketch {
+ public:
+  void add(uint32_t h) {
+    const uint32_t rest = h >> kBits;
+    const uint8_t rank =
+        static_cast<uint8_t>(rest == 0 ? 33 - kBits : __builtin_clz(rest) - kBits + 1);
+    uint8_t& r = registers_[h & (kRegisters - 1)];
+    if (rank > r) r = rank;
+  }
+  void merge(const KeySketch& other) {
+    for (size_t j = 0; j < kRegisters; ++j) {
+      if (other.registers_[j] > registers_[j]) registers_[j] = other.registers_[j];
+    }
+  }
+  size_t estimate() const {
+    double sum = 0;
+    size_t zeros = 0;
+    for (uint8_t r : registers_) {
+      sum += std::ldexp(1.0, -r);
+      zeros += r == 0;
+    }
+    const double m = kRegisters;
+    double e = 0.7213 / (1 + 1.079 / m) * m * m / sum;
+    if (e <= 2.5 * m && zeros > 0) e = m * std::log(m / static_cast<double>(zeros));
+    return static_cast<size_t>(e);
+  }
+
+ private:
+  static constexpr unsigned kBits = 10;
+  static constexpr size_t kRegisters = size_t{1} << kBits;
+  uint8_t registers_[kRegisters] = {};
+};
 
 // Room for the key values of one text.
 class KeyValues {
@@ -46,22 +83,26 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
                             " tuples or " + std::to_string(kMaxBytes) +
                             " bytes of tuple text in one relation");
   }
-  size_t slots = 16;
-  unsigned bits = 4;
-  while (slots < n + n / 3 + 1) {
-    slots *= 2;
-    ++bits;
-  }
-  shift_ = 32 - bits;
   size_t partitions = 1;
   unsigned partitionBits = 0;
-  while (partitions < static_cast<size_t>(pool.threads()) && slots / (partitions * 2) >= 16) {
+  while (partitions < static_cast<size_t>(pool.threads()) && partitions < 64) {
     partitions *= 2;
     ++partitionBits;
   }
-  partitionMask_ = slots / partitions - 1;
   partitionShift_ = 32 - partitionBits;
-  slots_.reset(slots);
+  // A slot per key, at most three quarters full; never fewer than 16 per
+  // partition.
+  auto sizeTable = [&](size_t keys) {
+    size_t slots = 16 * partitions;
+    unsigned bits = 4 + partitionBits;
+    while (slots < keys + keys / 3 + 1) {
+      slots *= 2;
+      ++bits;
+    }
+    shift_ = 32 - bits;
+    partitionMask_ = slots / partitions - 1;
+    slots_.reset(slots);
+  };
 
   // Per text while the index is built: where it starts in the run, and, for
   // the first text of a key, its group's bytes, then where the group's next
@@ -76,19 +117,28 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   texts[n].start = static_cast<uint32_t>(run.size + 1);
 
   // Where each text starts and the hash of its key, a piece of the run per
-  // task.
+  // task; on the way, a sketch of how many distinct keys there are, so that
+  // the table need not have a slot for every text.
   LineChunks chunks(run, pool.morselBytes() * 4, pool);
-  pool.run(chunks.count(), [&](int, size_t c) {
-    size_t i = chunks.firstLine(c);
-    KeyValues values(key_.size());
-    chunks.forEachLine(c, [&](TupleText t) {
-      texts[i] = Text{static_cast<uint32_t>(t.data() - run.data), 0};
-      keyValues(t, key_, values.get());
-      hashes[i] = keyHash(values.get(), key_.size());
-      if (partitions > 1) partitionOfText[i] = static_cast<uint8_t>(partitionOf(hashes[i]));
-      ++i;
+  std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
+  auto hashTexts = [&] {
+    pool.run(chunks.count(), [&](int worker, size_t c) {
+      size_t i = chunks.firstLine(c);
+      KeyValues values(key_.size());
+      KeySketch& sketch = sketches[static_cast<size_t>(worker)];
+      chunks.forEachLine(c, [&](TupleText t) {
+        texts[i] = Text{static_cast<uint32_t>(t.data() - run.data), 0};
+        keyValues(t, key_, values.get());
+        const uint32_t h = keyHash(values.get(), key_.size());
+        hashes[i] = h;
+        sketch.add(h);
+        if (partitions > 1) partitionOfText[i] = static_cast<uint8_t>(partitionOf(h));
+        ++i;
+      });
     });
-  });
+  };
+  hashTexts();
+  for (size_t w = 1; w < sketches.size(); ++w) sketches[0].merge(sketches[w]);
   auto textOf = [&](size_t i) {
     return TupleText(run.data + texts[i].start, texts[i + 1].start - texts[i].start - 1);
   };
@@ -99,9 +149,14 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   // each text a little ahead has its slot, then the first text's entry,
   // then that text fetched in turn.
   std::vector<size_t> partitionBytes(partitions, 0);
-  pool.run(partitions, [&](int, size_t p) {
+  std::atomic<bool> full{false};
+  auto insertKeys = [&](int, size_t p) {
     Slot* region = &slots_[p * (partitionMask_ + 1)];
     std::fill(region, region + partitionMask_ + 1, Slot{0, kNone});
+    // The sketch may fall short; a partition that fills up says so rather
+    // than let a probe run around it for ever.
+    const size_t mostKeys = (partitionMask_ + 1) / 8 * 7;
+    size_t keys = 0;
     KeyValues values(key_.size());
     auto firstAt = [&](size_t i) -> uint32_t {
       const Slot& slot = slots_[home(hashes[i])];
@@ -130,6 +185,7 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
           first = static_cast<uint32_t>(i);
           slot = Slot{h, first};
           bytes += 4;
+          ++keys;
           break;
         }
         if (slot.hash != h) continue;
@@ -145,9 +201,21 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
       texts[first].acc += static_cast<uint32_t>(text.size() + 1);
       bytes += text.size() + 1;
       hashes[i] = first;
+      if (keys > mostKeys) {
+        full = true;
+        return;
+      }
     }
     partitionBytes[p] = bytes;
-  });
+  };
+  sizeTable(std::min<size_t>(n, sketches[0].estimate() / 10 * 11 + 16));
+  pool.run(partitions, insertKeys);
+  if (full) {
+    hashTexts();
+    sizeTable(n);
+    full = false;
+    pool.run(partitions, insertKeys);
+  }
 
   // The groups follow one another in the copy, partition by partition and,
   // within one, in slot order; then each text is copied into its group.
