@@ -189,27 +189,14 @@ class RowMaker {
     }
     for (size_t i = 0; i < n; ++i) {
       scratch.candidates[i] = index.candidate(scratch.hashes[i]);
-      if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchTuple(scratch.candidates[i]);
-    }
-    // The text of the first candidate, and the entry and text of the next
-    // tuple of its key: most keys have one or two.
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t c = scratch.candidates[i];
-      if (c == JoinIndex::kNone) continue;
-      index.prefetchText(c);
-      if (index.next(c) != JoinIndex::kNone) index.prefetchTuple(index.next(c));
-    }
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t c = scratch.candidates[i];
-      if (c != JoinIndex::kNone && index.next(c) != JoinIndex::kNone) {
-        index.prefetchText(index.next(c));
-      }
+      if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchGroup(scratch.candidates[i]);
     }
     for (size_t i = 0; i < n; ++i) {
       if (scratch.candidates[i] == JoinIndex::kNone) continue;
-      for (uint32_t r = index.find(scratch.hashes[i], values + i * keys); r != JoinIndex::kNone;
-           r = index.next(r)) {
-        TupleText right = index.text(r);
+      const uint32_t g = index.find(scratch.hashes[i], values + i * keys);
+      if (g == JoinIndex::kNone) continue;
+      // Every text of the group has the row's key, in the run's order.
+      forEachLine(index.group(g), [&](TupleText right) {
         std::string_view tail;
         if (join.carried.empty()) {
         } else if (!join.carriedInOnePiece || !carriedPiece(right, join, tail)) {
@@ -217,7 +204,7 @@ class RowMaker {
           tail = scratch.tail.view();
         }
         emit(s, rows[i], tail);
-      }
+      });
     }
   }
 

@@ -1,11 +1,73 @@
 #include "model/huge_allocator.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/memory_pages.h"
 
 namespace {
+
 constexpr size_t kMapped = size_t{4} << 20;
+
+// Large blocks given back are kept for the next large request that they
+// fit: a second index built in one run then writes to pages that are
+// already there instead of fresh ones, whose first touch is slow.
+class BlockCache {
+ public:
+  void* take(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      Block b = kept_[i];
+      // Not much larger than asked for, or the memory would sit unused.
+      if (b.size >= bytes && b.size - bytes <= bytes / 2) {
+        kept_.erase(kept_.begin() + static_cast<long>(i));
+        keptBytes_ -= b.size;
+        live_.push_back(b);
+        return b.data;
+      }
+    }
+    void* p = allocatePages(bytes);
+    if (p != nullptr) live_.push_back(Block{p, bytes});
+    return p;
+  }
+
+  void give(void* p) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < live_.size(); ++i) {
+      if (live_[i].data != p) continue;
+      Block b = live_[i];
+      live_.erase(live_.begin() + static_cast<long>(i));
+      kept_.push_back(b);
+      keptBytes_ += b.size;
+      while (kept_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes) {
+        freePages(kept_.front().data, kept_.front().size);
+        keptBytes_ -= kept_.front().size;
+        kept_.erase(kept_.begin());
+      }
+      return;
+    }
+  }
+
+ private:
+  struct Block {
+    void* data;
+    size_t size;
+  };
+  static constexpr size_t kMaxKept = 4;
+  static constexpr size_t kMaxKeptBytes = size_t{256} << 20;
+  std::mutex mu_;
+  std::vector<Block> live_;  // handed out, with their true sizes
+  std::vector<Block> kept_;  // given back, oldest first
+  size_t keptBytes_ = 0;
+};
+
+BlockCache& blocks() {
+  // Never destroyed: blocks may be given back while the program ends.
+  static BlockCache* cache = new BlockCache;
+  return *cache;
+}
+
 }  // namespace
 
 void* hugeAllocate(size_t bytes) {
@@ -14,7 +76,7 @@ void* hugeAllocate(size_t bytes) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  void* p = allocatePages(bytes);
+  void* p = blocks().take(bytes);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
@@ -24,6 +86,6 @@ void hugeDeallocate(void* p, size_t bytes) {
   if (bytes < kMapped) {
     std::free(p);
   } else {
-    freePages(p, bytes);
+    blocks().give(p);
   }
 }

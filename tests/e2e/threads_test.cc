@@ -1,0 +1,88 @@
+// RELJOIN_THREADS: any number of threads gives the same bytes, and a value
+// that is no number of threads warns once and runs with the default.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/fault_helpers.h"
+
+namespace {
+
+using fault::WorkDir;
+
+// Enough rows that the join is cut into many morsels even at the default
+// morsel size, and keys that repeat on both sides.
+std::string input() {
+  std::string text = "q(R,S)\nR(k int, a char(8))\n";
+  for (int i = 0; i < 20000; ++i)
+    text += std::to_string(i * 7 % 501) + ",a" + std::to_string(i) + "\n";
+  text += "\nS(k int, b char(8))\n";
+  for (int i = 0; i < 3000; ++i)
+    text += std::to_string(i * 13 % 701) + ",b" + std::to_string(i) + "\n";
+  return text;
+}
+
+ProgramRun runWith(const WorkDir& dir, const std::vector<std::string>& environment) {
+  std::vector<std::string> args = environment;
+  args.insert(args.end(), {fault::kProgram, "input.txt", "output.txt"});
+  return runProgram("/usr/bin/env", args, dir.path());
+}
+
+struct ThreadsCase {
+  std::vector<std::string> environment;
+  const char* warning;  // on standard error, or ""
+};
+
+TEST(Threads, SameBytesForEveryCountAndOneWarningForABadValue) {
+  WorkDir dir;
+  writeFile(dir / "input.txt", input());
+  ProgramRun reference = runWith(dir, {"RELJOIN_THREADS=1"});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  ASSERT_EQ(reference.err, "");
+  std::string referenceOutput;
+  ASSERT_TRUE(readFile(dir / "output.txt", referenceOutput));
+
+  const ThreadsCase cases[] = {
+      {{"-u", "RELJOIN_THREADS"}, ""},
+      {{"RELJOIN_THREADS=2"}, ""},
+      {{"RELJOIN_THREADS=7"}, ""},
+      {{"RELJOIN_THREADS=3", "RELJOIN_TEST_MORSEL_BYTES=1"}, ""},
+      {{"RELJOIN_THREADS=2", "RELJOIN_TEST_MORSEL_BYTES=100"}, ""},
+      {{"RELJOIN_THREADS=0"},
+       "reljoin: warning: RELJOIN_THREADS='0' is not a number of threads "
+       "from 1 on; using "},
+      {{"RELJOIN_THREADS=abc"},
+       "reljoin: warning: RELJOIN_THREADS='abc' is not a number of "
+       "threads from 1 on; using "},
+      {{"RELJOIN_THREADS=-3"},
+       "reljoin: warning: RELJOIN_THREADS='-3' is not a number of "
+       "threads from 1 on; using "},
+      {{"RELJOIN_THREADS="},
+       "reljoin: warning: RELJOIN_THREADS='' is not a number of threads "
+       "from 1 on; using "},
+      {{"RELJOIN_THREADS=99999999999999999999"},
+       "reljoin: warning: RELJOIN_THREADS='99999999999999999999' is more than 256; using 256\n"},
+  };
+  for (const ThreadsCase& c : cases) {
+    SCOPED_TRACE(c.environment.back());
+    ProgramRun run = runWith(dir, c.environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, reference.out);
+    std::string output;
+    ASSERT_TRUE(readFile(dir / "output.txt", output));
+    EXPECT_TRUE(output == referenceOutput) << "the output file differs";
+    if (*c.warning == '\0') {
+      EXPECT_EQ(run.err, "");
+    } else {
+      // One line, naming the value; the default it falls back to depends on
+      // the machine.
+      EXPECT_EQ(run.err.rfind(c.warning, 0), 0u) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+  }
+}
+
+}  // namespace
