@@ -13,8 +13,11 @@
 //     and no query entry names two blocks, every result tuple has one field
 //     per attribute of the header (several blocks of one name in one step
 //     may mix widths: a product after a join keeps the joined tuples);
-//   - output file, console and warnings equal those of a plain second
-//     rendering of the rules (reference_model.h), byte for byte.
+//   - output file and console equal those of a plain second rendering of
+//     the rules (reference_model.h), byte for byte;
+//   - the warnings are lines `reljoin: input:LINE: warning: ...` in line
+//     order, a bounded number of them, and name every query entry that the
+//     second rendering finds no block for.
 // Together with the sanitizers this also catches crashes, leaks, undefined
 // behaviour, and (through -timeout and -rss_limit_mb) hangs and runaway
 // memory.
@@ -102,6 +105,47 @@ std::vector<size_t> leftOut(const InputText& inpf) {
 
 // A spare character directly follows a ")" that is in the transcript, with
 // only blanks and tabs between them, and is neither a blank nor a tab.
+// The warnings: their form, their order, their bound, and a warning for
+// each name with no block in `modelDiag` (the model's own lines, one
+// "no relation named 'X'" each).
+void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t inputLines) {
+  const std::string prefix = "reljoin: input:";
+  size_t lines = 0;
+  size_t lastLine = 0;
+  for (size_t at = 0; at < diag.size();) {
+    const size_t end = diag.find('\n', at);
+    check(end != std::string::npos, "every warning ends with a line feed");
+    const std::string line = diag.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+    check(line.compare(0, prefix.size(), prefix) == 0, "a warning starts with its place",
+          printable(line));
+    size_t digits = prefix.size();
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    check(digits > prefix.size() && line.compare(digits, 11, ": warning: ") == 0,
+          "a warning has a line number", printable(line));
+    const size_t number = std::stoul(line.substr(prefix.size(), digits - prefix.size()));
+    check(number >= 1 && number <= inputLines, "a warning's line is in the input", printable(line));
+    check(number >= lastLine, "warnings come in line order", printable(line));
+    lastLine = number;
+  }
+  // A dozen kinds, each a few groups of a few lines and one counting line.
+  check(lines <= 300, "warnings are bounded", std::to_string(lines) + " lines");
+
+  const std::string named = "no relation named '";
+  const bool counted = diag.find("more query entries that name no relation") != std::string::npos;
+  for (size_t at = modelDiag.find(named); at != std::string::npos;
+       at = modelDiag.find(named, at + 1)) {
+    const size_t from = at + named.size();
+    const std::string name = modelDiag.substr(from, modelDiag.find("'\n", from) - from);
+    bool plain = !name.empty() && name.size() <= 40;
+    for (unsigned char c : name) plain = plain && c > 0x20 && c < 0x7f && c != '\\';
+    if (!plain || counted) continue;
+    check(diag.find(named + name + "'") != std::string::npos,
+          "a warning names each query entry with no block", printable(name));
+  }
+}
+
 void checkSpares(const std::string& folded, const std::vector<size_t>& spares) {
   for (size_t i = 0; i < spares.size(); ++i) {
     const size_t p = spares[i];
@@ -157,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream console;
   std::ostringstream diag;
   static WorkerPool oneThread(1);
-  runPhases(inpf, outf, console, diag, oneThread);
+  runPhases(inpf, "input", outf, console, diag, oneThread);
   outf.close();
   check(outf.ok(), "every write succeeds");
 
@@ -205,7 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   checkEqual(model.output, written, "output file");
   checkEqual(model.console, console.str(), "console");
-  checkEqual(model.diag, diag.str(), "warnings");
+  size_t inputLines = 1;
+  for (char c : bytes) inputLines += c == '\n';
+  checkWarnings(model.diag, diag.str(), inputLines);
 
   if (everyInputTupleFits(model)) {
     std::string_view rows = block.substr(headerEnd + 1);

@@ -58,7 +58,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
 
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   std::cout << kOpenedPrefix << inputPath << kOpenedSuffix << std::endl;
-  runPhases(inpf, outf, std::cout, std::cerr, *pool);
+  runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   outf.close();
   // Only a complete output file takes the place of the old one.
   if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "input/query_reader.h"
+#include "input/query_warnings.h"
+#include "input/read_notes.h"
 #include "input/relation_reader.h"
 #include "join/join_chain.h"
 #include "join/pipeline.h"
@@ -44,20 +46,24 @@ void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, con
 
 }  // namespace
 
-void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::ostream& diag,
-               WorkerPool& pool) {
+void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
+               std::ostream& console, std::ostream& diag, WorkerPool& pool) {
   std::string token;
   std::vector<std::string> queryList;
   std::vector<Relation> relations;
   Relation result;
   Relation work;
+  ReadNotes notes;
 
   readQueryName(inpf, token);
   console << token << std::endl;
   console << "Hello World" << std::endl;
 
-  readQueryLine(inpf, token, queryList);
-  readRelationBlocks(inpf, token, relations, work);
+  readQueryLine(inpf, token, queryList, notes);
+  readRelationBlocks(inpf, token, relations, work, notes);
+  warnAboutQuery(queryList, relations, notes);
+  warnAboutLineEnds(inpf.text(), notes);
+  notes.warnings.write(inpf.text(), inputName, diag);
 
   evaluateJoinChain(queryList, relations, result, work, console, diag);
   writeTranscriptWhileIndexing(inpf, outf, result, pool);

@@ -2,6 +2,7 @@
 #define RELJOIN_RUN_H_
 
 #include <ostream>
+#include <string_view>
 
 #include "input/input_text.h"
 #include "join/worker_pool.h"
@@ -9,10 +10,11 @@
 
 // Everything between opening the files and the closing text: reads the query
 // and the blocks from `inpf`, writes console lines 2 and 3 and the pair
-// trace lines to `console`, warnings to `diag`, and the transcript and the
-// result block to `outf`, flushed. Knows no file names, so a test or a fuzz
-// target can run it on memory. The join runs on `pool`'s threads.
-void runPhases(InputText& inpf, OutputStream& outf, std::ostream& console, std::ostream& diag,
-               WorkerPool& pool);
+// trace lines to `console`, the warnings about the input to `diag` (naming
+// it `inputName`, as the command line gave it), and the transcript and the
+// result block to `outf`, flushed. Opens no file, so a test or a fuzz target
+// can run it on memory. The join runs on `pool`'s threads.
+void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
+               std::ostream& console, std::ostream& diag, WorkerPool& pool);
 
 #endif  // RELJOIN_RUN_H_

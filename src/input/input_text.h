@@ -44,6 +44,11 @@ class InputText {
   // take many characters at once.
   std::string_view rest() const { return std::string_view(text_).substr(pos_); }
   void advance(size_t n) { pos_ += n; }
+  // How many characters have been taken (read, spare or skipped with
+  // advance), which is the offset of the next one in text().
+  size_t position() const { return pos_; }
+  // All of the input, read or not.
+  std::string_view text() const { return text_; }
   void markEnd() { atEnd_ = true; }
 
   // All of the input, read or not.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/input_text.h"
+#include "input/read_notes.h"
 
 // Reads the query's name: everything up to the first "(", less blanks, tabs
 // and line feeds. The "(" is consumed. Leaves the name in `token`.
@@ -13,7 +14,12 @@ void readQueryName(InputText& in, std::string& token);
 // Reads the query's entries, separated by "," and ended by ")", into
 // `queryList`, which gains at least one entry unless the input has already
 // ended. Blanks, tabs and line feeds are dropped, so an entry may be empty
-// but never holds a blank.
+// but never holds a blank. Notes where each entry stands and where the list
+// ends in `notes`.
+void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& queryList,
+                   ReadNotes& notes);
+
+// As above, for a caller that wants no notes.
 void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& queryList);
 
 #endif  // RELJOIN_INPUT_QUERY_READER_H_

@@ -4,75 +4,95 @@
 #include <cstring>
 
 #include "input/abs_reader.h"
+#include "input/block_warnings.h"
+#include "input/char_classes.h"
 #include "input/line_scan.h"
 
 namespace {
 
+constexpr size_t kNowhere = ReadNotes::kNowhere;
+
 // After the ")" that closes an attribute list: blanks and tabs belong to the
 // transcript; the first other character (normally the line feed) is the
-// spare one, read beside it.
-void readSpareCharacter(InputText& in) {
+// spare one, read beside it. Returns where the spare character stood, or
+// kNowhere when the input ended first.
+size_t readSpareCharacter(InputText& in) {
   std::string_view rest = in.rest();
   size_t n = 0;
-  while (n < rest.size() && (rest[n] == ' ' || rest[n] == '\t')) ++n;
+  while (n < rest.size() && chars::isBlankOrTab(rest[n])) ++n;
   in.advance(n);
+  const size_t at = n < rest.size() ? in.position() : kNowhere;
   in.readSpare();
+  return at;
 }
 
 // An attribute type ends at the first "," or ")" outside its own
-// parentheses; the parentheses and commas inside it are kept. Returns 1 when
-// a ")" ended it, which ends the attribute list.
-int readAttributeType(InputText& in, std::string& token) {
+// parentheses; the parentheses and commas inside it are kept. Returns
+// kClosed when a ")" ended it, which ends the attribute list. When the input
+// ends inside the parentheses, `unclosed` is where the outermost "(" stood.
+ScanEnd readAttributeType(InputText& in, std::string& token, size_t& unclosed) {
   token.clear();
   size_t depth = 0;
+  size_t opened = kNowhere;
   char c;
   while (!in.atEnd() && in.read(c)) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\0') continue;
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (depth == 0) return 1;
+    if (chars::isSpace(c)) continue;
+    if (c == chars::kOpen) {
+      if (depth++ == 0) opened = in.position() - 1;
+    } else if (c == chars::kClose) {
+      if (depth == 0) return ScanEnd::kClosed;
       --depth;
-    } else if (c == ',' && depth == 0) {
-      return 0;
+    } else if (c == chars::kComma && depth == 0) {
+      return ScanEnd::kStopped;
     }
     token.push_back(c);
   }
-  return 0;
+  if (depth > 0) unclosed = opened;
+  return ScanEnd::kStopped;
 }
 
-void readAttributeList(InputText& in, std::string& token, Relation& work) {
+void readAttributeList(InputText& in, std::string& token, Relation& work, BlockWarnings& warn) {
   attr scratch;
-  int closed = 0;
-  while (!in.atEnd() && closed == 0) {
+  std::vector<size_t> namesAt;
+  bool typeRanOut = false;
+  ScanEnd end = ScanEnd::kStopped;
+  while (!in.atEnd() && end == ScanEnd::kStopped) {
     token.clear();
-    closed = 0;
     // A blank, tab or line feed ends a name; empty names (the blank after a
     // comma, say) are read again.
-    while (token.empty() && closed == 0 && !in.atEnd()) {
-      closed = abs_reader(in, token, " \t\n)", " \n\t", ")");
-      token.erase(std::remove(token.begin(), token.end(), ','), token.end());
+    while (token.empty() && end == ScanEnd::kStopped && !in.atEnd()) {
+      end = abs_reader(in, token, " \t\n)", chars::kSpaces, ")");
+      token.erase(std::remove(token.begin(), token.end(), chars::kComma), token.end());
     }
-    if (closed == 1) {
+    // The character that ended the name stands on the name's line.
+    const size_t nameAt = in.position() == 0 ? 0 : in.position() - 1;
+    if (end == ScanEnd::kClosed) {
       // A name with no type before the ")" is not an attribute.
-      readSpareCharacter(in);
+      if (!token.empty()) warn.noType(token, nameAt);
+      warn.spare(readSpareCharacter(in));
       continue;
     }
     scratch.name = token;
-    closed = readAttributeType(in, token);
+    size_t unclosed = kNowhere;
+    end = readAttributeType(in, token, unclosed);
     scratch.type = token;
     work.attrs.push_back(scratch);
-    if (closed == 1) readSpareCharacter(in);
+    namesAt.push_back(nameAt);
+    if (unclosed != kNowhere) {
+      warn.unclosedType(scratch.name, scratch.type, unclosed);
+      typeRanOut = true;
+    }
+    if (end == ScanEnd::kClosed) warn.spare(readSpareCharacter(in));
   }
+  if (end != ScanEnd::kClosed && !typeRanOut) warn.unclosedHeader();
+  warn.repeatedNames(namesAt);
 }
-
-bool dropsOut(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
 // Tuple lines up to the first line that retains no character, or the end of
 // the input. A line keeps its characters less blanks, tabs and bytes of code
 // 0. Runs of lines that drop nothing, most of any input, are kept as views
 // of the input itself; only the other lines are copied.
-void readTupleLines(InputText& in, std::string& token, Relation& work) {
+void readTupleLines(InputText& in, std::string& token, Relation& work, BlockWarnings& warn) {
   const char* runBegin = nullptr;
   const char* runEnd = nullptr;
   size_t runCount = 0;
@@ -81,12 +101,16 @@ void readTupleLines(InputText& in, std::string& token, Relation& work) {
                             runCount, in.owner());
     runCount = 0;
   };
+  warn.startTuples();
   while (!in.atEnd()) {
     std::string_view rest = in.rest();
     const char* begin = rest.data();
     const char* end = begin + rest.size();
-    const char* stop = findLineBreakOrDropped(begin, end);
-    if (stop != begin && (stop == end || *stop == '\n')) {
+    const TupleLineScan scan = scanTupleLine(begin, end);
+    const char* stop = scan.stop;
+    if (stop != begin && (stop == end || *stop == chars::kLineFeed)) {
+      warn.tuple(in.position(), std::string_view(begin, static_cast<size_t>(stop - begin)),
+                 scan.commas, false);
       if (runCount == 0) runBegin = begin;
       runEnd = stop;
       ++runCount;
@@ -98,11 +122,19 @@ void readTupleLines(InputText& in, std::string& token, Relation& work) {
       }
       continue;
     }
-    const char* lineEnd = std::find(stop, end, '\n');
+    const char* lineEnd = std::find(stop, end, chars::kLineFeed);
     const bool nl = lineEnd != end;
+    const size_t at = in.position();
     token.clear();
+    size_t commas = 0;
+    bool lostBlanks = false;
     for (const char* p = begin; p < lineEnd; ++p) {
-      if (!dropsOut(*p)) token.push_back(*p);
+      if (chars::dropsOutOfLine(*p)) {
+        lostBlanks = lostBlanks || chars::isBlankOrTab(*p);
+        continue;
+      }
+      token.push_back(*p);
+      commas += *p == chars::kComma;
     }
     if (nl) {
       in.advance(static_cast<size_t>(lineEnd - begin) + 1);
@@ -111,6 +143,7 @@ void readTupleLines(InputText& in, std::string& token, Relation& work) {
       in.markEnd();
     }
     if (token.empty()) break;  // the line that ends the block
+    warn.tuple(at, token, commas, lostBlanks);
     if (runCount > 0) endRun();
     work.tuples.append(token);
   }
@@ -120,14 +153,27 @@ void readTupleLines(InputText& in, std::string& token, Relation& work) {
 }  // namespace
 
 void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>& relations,
-                        Relation& work) {
+                        Relation& work, ReadNotes& notes) {
   while (!in.atEnd()) {
     work.Clear();
-    abs_reader(in, token, "(", " \n\t", "(");
+    ReadNotes::Block place;
+    place.begin = in.position();
+    if (abs_reader(in, token, "(", chars::kSpaces, "(") == ScanEnd::kClosed) {
+      place.header = in.position() - 1;
+    }
+    notes.blocks.push_back(place);
     work.name = token;
-    readAttributeList(in, token, work);
-    readTupleLines(in, token, work);
+    BlockWarnings warn(notes, in.text(), notes.blocks.size() - 1, work);
+    warn.name();
+    readAttributeList(in, token, work, warn);
+    readTupleLines(in, token, work, warn);
     relations.push_back(work);
   }
   work.Clear();
+}
+
+void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>& relations,
+                        Relation& work) {
+  ReadNotes notes;
+  readRelationBlocks(in, token, relations, work, notes);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/input_text.h"
+#include "input/read_notes.h"
 #include "model/relation.h"
 
 // Reads relation blocks until the input ends, appending one Relation per
@@ -12,7 +13,13 @@
 // `name(attr type, ...)`, tuple lines, and a line that retains no character
 // (normally an empty line). Blanks, tabs and bytes of code 0 drop out of
 // names, types and tuple lines. Input that breaks the format is never
-// rejected: these rules decide what is stored. `work` is scratch.
+// rejected: these rules decide what is stored. `work` is scratch. Notes
+// where each block stands in `notes`, with a warning for each place where
+// the input likely says something other than what was meant.
+void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>& relations,
+                        Relation& work, ReadNotes& notes);
+
+// As above, for a caller that wants no notes.
 void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>& relations,
                         Relation& work);
 

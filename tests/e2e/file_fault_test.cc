@@ -243,7 +243,9 @@ struct ClosedStream {
 void PrintTo(const ClosedStream& c, std::ostream* os) { *os << c.name; }
 
 const ClosedStream kClosedStreams[] = {
-    {"StandardOutput", ">&-", "", "reljoin: warning: no relation named 'X'\n"},
+    {"StandardOutput", ">&-", "",
+     "reljoin: input.txt:1: warning: no relation named 'X', so the result has no tuples; the "
+     "input holds 'R' and 'S'\n"},
     {"StandardError", "2>&-", console("input.txt", "q", kTrace), ""},
 };
 

@@ -45,6 +45,16 @@ std::string allHighBytes() {
   return bytes;
 }
 
+// The warning about a tuple on line 3 whose value count differs from the
+// header's on line 2.
+std::string valueCountWarning(const std::string& tuple, const std::string& relation,
+                              const std::string& values, const std::string& attributes) {
+  return "reljoin: input.txt:3: warning: tuple '" + tuple + "' of '" + relation + "' has " +
+         values + " but its header (line 2) has " + attributes +
+         "; it is kept as written, so its values do not line up with the attributes; write one "
+         "value for each attribute\n";
+}
+
 struct OddInput {
   const char* name;
   std::string input;
@@ -56,21 +66,27 @@ struct OddInput {
 const OddInput kOddInputs[] = {
     // A NUL is copied to the transcript and dropped from every name, type
     // and value.
-    {"NulBytes", "q\0(R\0)\nR(a\0 int)\n1\0,2\n\n"s, "q", "",
+    {"NulBytes", "q\0(R\0)\nR(a\0 int)\n1\0,2\n\n"s, "q",
+     valueCountWarning("1,2", "R", "2 values", "1 attribute"),
      "q\0(R\0)\nR(a\0 int)1\0,2\n\n\nresult(a int)\n1,2\n"s},
     // Bytes 0x80 to 0xFF are ordinary characters, passed on unchanged.
-    {"HighBytes", "q\xE9(R\xFF)\nR\xFF(\xE1 t\x80)\n1," + allHighBytes() + "\n", "q\xE9", "",
+    {"HighBytes", "q\xE9(R\xFF)\nR\xFF(\xE1 t\x80)\n1," + allHighBytes() + "\n", "q\xE9",
+     valueCountWarning("1," + allHighBytes().substr(0, 38) + "...", "R\xFF", "2 values",
+                       "1 attribute"),
      "q\xE9(R\xFF)\nR\xFF(\xE1 t\x80)1," + allHighBytes() + "\n\nresult(\xE1 t\x80)\n1," +
          allHighBytes() + "\n"},
     // CR LF is one line feed; a CR anywhere else is an ordinary character,
     // also just before a CR LF.
     {"LoneCarriageReturn", "q(R)\r\nR(a int)\r\n1\r2\r\r\n\r\n", "q", "",
      "q(R)\nR(a int)1\r2\r\n\n\nresult(a int)\n1\r2\r\n"},
-    {"NoFinalLineFeedAfterTuple", "q(R)\nR(a int)\n1,2", "q", "",
+    {"NoFinalLineFeedAfterTuple", "q(R)\nR(a int)\n1,2", "q",
+     valueCountWarning("1,2", "R", "2 values", "1 attribute"),
      "q(R)\nR(a int)1,2\nresult(a int)\n1,2\n"},
     {"NoFinalLineFeedAfterHeader", "q(R)\nR(a int)", "q", "", "q(R)\nR(a int)\nresult(a int)\n"},
     // One empty query entry that names no relation.
-    {"OnlyOpeningParenthesis", "(", "", "reljoin: warning: no relation named ''\n",
+    {"OnlyOpeningParenthesis", "(", "",
+     "reljoin: input.txt:1: warning: query entry 1 is empty, and there is no relation named '', "
+     "so the result has no tuples; write a relation name there or remove the entry\n",
      "(\nresult()\n"},
     // No "(": the whole input is the query's name, and there is no entry.
     {"OnlyClosingParenthesis", ")", ")", "", ")\nresult()\n"},
@@ -96,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Odd, OddInputTest, testing::ValuesIn(kOddInputs),
                          });
 
 // One tuple line of 50 MB, with blanks and tabs that drop out of the tuple
-// but stay in the transcript.
+// but stay in the transcript. Its many values give one short warning.
 TEST(LargeInput, TupleLineOf50MB) {
   const std::string piece = "0123456789,abc \tdef";
   std::string line;
@@ -108,7 +124,10 @@ TEST(LargeInput, TupleLineOf50MB) {
   Outcome run = runOn("q(R)\nR(a int, b int)\n" + line + "\n");
   EXPECT_EQ(run.program.status, 0);
   EXPECT_EQ(run.program.out, console("input.txt", "q"));
-  EXPECT_EQ(run.program.err, "");
+  EXPECT_EQ(run.program.err,
+            valueCountWarning(tuple.substr(0, 40) + "...", "R",
+                              std::to_string(line.size() / piece.size() + 1) + " values",
+                              "2 attributes"));
   EXPECT_TRUE(sameBytes("q(R)\nR(a int, b int)" + line + "\n\nresult(a int,b int)\n" + tuple + "\n",
                         run.output));
 }

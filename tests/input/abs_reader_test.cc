@@ -31,7 +31,7 @@ struct ScanCase {
   std::string skipSet;
   std::string returnSet;
   std::string token;       // what the scan keeps
-  int closed;              // its result
+  ScanEnd closed;          // its result
   std::string transcript;  // what the scan consumed (the transcript so far)
   std::string rest;        // where the next read starts
   bool atEnd;              // whether a read has failed
@@ -40,42 +40,45 @@ struct ScanCase {
 TEST(AbsReader, OneScanFromTheStart) {
   const ScanCase cases[] = {
       {"query-name scan drops blanks and tabs, consumes the (", " my q\t(R1", kQueryNameStop,
-       kQueryNameSkip, "", "myq", 0, " my q\t(", "R1", false},
-      {"returnSet and stopSet both hold (: it ends with 1", "R1(a int", "(", " \n\t", "(", "R1", 1,
-       "R1(", "a int", false},
+       kQueryNameSkip, "", "myq", ScanEnd::kStopped, " my q\t(", "R1", false},
+      {"returnSet and stopSet both hold (: it ends with 1", "R1(a int", "(", " \n\t", "(", "R1",
+       ScanEnd::kClosed, "R1(", "a int", false},
       {"stopSet wins over skipSet: a blank ends the scan at once", " a int", " )", " \n\t", ")", "",
-       0, " ", "a int", false},
-      {"returnSet wins over stopSet and skipSet", "ab x", "x", "x", "x", "ab ", 1, "ab x", "",
-       false},
+       ScanEnd::kStopped, " ", "a int", false},
+      {"returnSet wins over stopSet and skipSet", "ab x", "x", "x", "x", "ab ", ScanEnd::kClosed,
+       "ab x", "", false},
       {"tuple line: all eight characters copied", "1, 2\t,3\n9", kTupleStop, kTupleSkip, "\n",
-       "1,2,3", 1, "1, 2\t,3\n", "9", false},
+       "1,2,3", ScanEnd::kClosed, "1, 2\t,3\n", "9", false},
       {"last line without line feed: end of input, result 0", "4,5", kTupleStop, kTupleSkip, "\n",
-       "4,5", 0, "4,5", "", true},
+       "4,5", ScanEnd::kStopped, "4,5", "", true},
       {"query-list scan keeps a leading blank when asked to", " R2,R3", kQueryListStop,
-       kQueryListSkip, ")", " R2", 0, " R2,", "R3", false},
+       kQueryListSkip, ")", " R2", ScanEnd::kStopped, " R2,", "R3", false},
       {"bytes of code 0 are copied and never kept", "a\0b\0)c"s, kQueryListStop, kQueryListSkip,
-       ")", "ab", 1, "a\0b\0)"s, "c", false},
-      {"only code-0 bytes: empty token", "\0\0,"s, kQueryListStop, "", ")", "", 0, "\0\0,"s, "",
+       ")", "ab", ScanEnd::kClosed, "a\0b\0)"s, "c", false},
+      {"only code-0 bytes: empty token", "\0\0,"s, kQueryListStop, "", ")", "", ScanEnd::kStopped,
+       "\0\0,"s, "", false},
+      {"empty returnSet can only end with 0", "abc)", "", "", "", "abc)", ScanEnd::kStopped, "abc)",
+       "", true},
+      {"case counts: q stops, Q is kept", "Qq", "q", "", "", "Q", ScanEnd::kStopped, "Qq", "",
        false},
-      {"empty returnSet can only end with 0", "abc)", "", "", "", "abc)", 0, "abc)", "", true},
-      {"case counts: q stops, Q is kept", "Qq", "q", "", "", "Q", 0, "Qq", "", false},
-      {"bytes from 0x80 up are ordinary characters", "\xE9\xE1z", "\xE1", "", "", "\xE9", 0,
-       "\xE9\xE1", "z", false},
-      {"a byte from 0x80 up in no set is kept", "\xFF(", "(", "", "", "\xFF", 0, "\xFF(", "",
-       false},
+      {"bytes from 0x80 up are ordinary characters", "\xE9\xE1z", "\xE1", "", "", "\xE9",
+       ScanEnd::kStopped, "\xE9\xE1", "z", false},
+      {"a byte from 0x80 up in no set is kept", "\xFF(", "(", "", "", "\xFF", ScanEnd::kStopped,
+       "\xFF(", "", false},
       {"a lone carriage return is kept like a letter", "a\rb\nc", kTupleStop, kTupleSkip, "\n",
-       "a\rb", 1, "a\rb\n", "c", false},
-      {"a scan over the empty input reads nothing", "", "(", "", "", "", 0, "", "", true},
-      {"ending at the last character is not yet end of input", "R(", "(", " \n\t", "(", "R", 1,
-       "R(", "", false},
-      {"repeats and order in a set do not matter", "ba,b", ",,", "bb", "", "a", 0, "ba,", "b",
-       false},
+       "a\rb", ScanEnd::kClosed, "a\rb\n", "c", false},
+      {"a scan over the empty input reads nothing", "", "(", "", "", "", ScanEnd::kStopped, "", "",
+       true},
+      {"ending at the last character is not yet end of input", "R(", "(", " \n\t", "(", "R",
+       ScanEnd::kClosed, "R(", "", false},
+      {"repeats and order in a set do not matter", "ba,b", ",,", "bb", "", "a", ScanEnd::kStopped,
+       "ba,", "b", false},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
     InputText in(c.input);
     std::string token = "left over";
-    const int closed = abs_reader(in, token, c.stopSet, c.skipSet, c.returnSet);
+    const ScanEnd closed = abs_reader(in, token, c.stopSet, c.skipSet, c.returnSet);
     EXPECT_EQ(token, c.token);
     EXPECT_EQ(closed, c.closed);
     EXPECT_EQ(transcriptOf(in), c.transcript);
@@ -88,11 +91,11 @@ TEST(AbsReader, ScansFollowOneAnother) {
   // The character that ends a scan is consumed; the next scan starts after it.
   InputText in("q(R1,R2)\n");
   std::string token;
-  EXPECT_EQ(abs_reader(in, token, kQueryNameStop, kQueryNameSkip, ""), 0);
+  EXPECT_EQ(abs_reader(in, token, kQueryNameStop, kQueryNameSkip, ""), ScanEnd::kStopped);
   EXPECT_EQ(token, "q");
-  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), 0);
+  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), ScanEnd::kStopped);
   EXPECT_EQ(token, "R1");
-  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), 1);
+  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), ScanEnd::kClosed);
   EXPECT_EQ(token, "R2");
   EXPECT_FALSE(in.atEnd());
   EXPECT_EQ(transcriptOf(in), "q(R1,R2)");
@@ -101,12 +104,12 @@ TEST(AbsReader, ScansFollowOneAnother) {
 TEST(AbsReader, ScanStartedAtEndOfInputReadsNothing) {
   InputText in("ab");
   std::string token;
-  EXPECT_EQ(abs_reader(in, token, "", "", ""), 0);
+  EXPECT_EQ(abs_reader(in, token, "", "", ""), ScanEnd::kStopped);
   EXPECT_EQ(token, "ab");
   ASSERT_TRUE(in.atEnd());
   for (int i = 0; i < 2; ++i) {
     token = "stale";
-    EXPECT_EQ(abs_reader(in, token, "", "", "\n"), 0);
+    EXPECT_EQ(abs_reader(in, token, "", "", "\n"), ScanEnd::kStopped);
     EXPECT_EQ(token, "");
     EXPECT_EQ(transcriptOf(in), "ab");
     EXPECT_TRUE(in.atEnd());
@@ -118,9 +121,9 @@ TEST(AbsReader, EndOfInputAfterTheLastCharacterComesWithTheNextRead) {
   // read attempt finds the end.
   InputText in("R(");
   std::string token;
-  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), 1);
+  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), ScanEnd::kClosed);
   EXPECT_FALSE(in.atEnd());
-  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), 0);
+  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), ScanEnd::kStopped);
   EXPECT_EQ(token, "");
   EXPECT_TRUE(in.atEnd());
   EXPECT_EQ(transcriptOf(in), "R(");
@@ -131,9 +134,9 @@ TEST(AbsReader, CarriageReturnLineFeedReachesTheScanAsOneLineFeed) {
   foldLineEnds(bytes);
   InputText in(bytes);
   std::string token;
-  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), 1);
+  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
   EXPECT_EQ(token, "1,2");
-  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), 1);
+  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
   EXPECT_EQ(token, "3\r4");
   EXPECT_EQ(transcriptOf(in), "1,2\n3\r4\n");
 }

@@ -35,9 +35,9 @@ struct ChainCase {
   std::string diag;
 };
 
-std::string warning(const std::string& name) {
-  return "reljoin: warning: no relation named '" + name + "'\n";
-}
+// What the chain writes to `diag` for a name with no block: nothing, since
+// the input checks warn about such names, with their lines, before the join.
+std::string warning(const std::string& /*name*/) { return ""; }
 
 TEST(EvaluateJoinChain, Table) {
   const Relation r1 = rel("R1", {{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"});

@@ -151,7 +151,9 @@ TEST(RunPhases, WholeOutputFile) {
       {"an empty input", "", "\nHello World\n", "", "\nresult()\n"},
       {"no opening parenthesis", "ab c\n", "abc\nHello World\n", "", "ab c\n\nresult()\n"},
       {"a name with no block", "q(R,Z)\nR(a int)\n12\n", "q\nHello World\n",
-       "reljoin: warning: no relation named 'Z'\n", "q(R,Z)\nR(a int)12\n\nresult(a int)\n"},
+       "reljoin: input.txt:1: warning: no relation named 'Z', so the result has no tuples; the "
+       "input holds 'R'\n",
+       "q(R,Z)\nR(a int)12\n\nresult(a int)\n"},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +163,7 @@ TEST(RunPhases, WholeOutputFile) {
     std::ostringstream diag;
     {
       OutputStream outf(&file);
-      runPhases(inpf, outf, console, diag, testPool());
+      runPhases(inpf, "input.txt", outf, console, diag, testPool());
       EXPECT_EQ(file, c.file) << "complete when the phases return";
     }
     EXPECT_EQ(console.str(), c.console);

@@ -1,0 +1,220 @@
+#include "input/block_warnings.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "input/char_classes.h"
+
+namespace {
+
+constexpr size_t kNowhere = ReadNotes::kNowhere;
+
+// "1 value", "2 values".
+std::string counted(size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// Where the line feed at or after `from` stands, or the end of `text`.
+size_t lineEndFrom(std::string_view text, size_t from) {
+  const size_t end = text.find(chars::kLineFeed, from);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+bool holdsLineFeed(std::string_view text, size_t from, size_t to) {
+  return from < to && std::memchr(text.data() + from, chars::kLineFeed, to - from) != nullptr;
+}
+
+// `Name(...)`: a name, then "(" before any comma, and ")" at the end. Only
+// asked of a line that lost blanks or tabs, as a header's do: a value such
+// as f(x) does not warn.
+bool looksLikeHeader(std::string_view kept) {
+  const size_t open = kept.find(chars::kOpen);
+  return open != std::string_view::npos && open > 0 && kept.back() == chars::kClose &&
+         kept.find(chars::kComma) > open;
+}
+
+}  // namespace
+
+BlockWarnings::BlockWarnings(ReadNotes& notes, std::string_view text, size_t block,
+                             const Relation& work)
+    : notes_(notes), text_(text), block_(block), work_(work) {}
+
+void BlockWarnings::name() {
+  const ReadNotes::Block& place = notes_.blocks[block_];
+  if (place.header == kNowhere) return;
+  size_t first = place.begin;
+  while (first < place.header && chars::isSpace(text_[first])) ++first;
+  size_t last = place.header;
+  while (last > first && chars::isSpace(text_[last - 1])) --last;
+  if (!holdsLineFeed(text_, first, last)) return;
+
+  // The first stray line as written, less the blanks at its end.
+  size_t strayEnd = lineEndFrom(text_, first);
+  while (strayEnd > first && chars::isBlankOrTab(text_[strayEnd - 1])) --strayEnd;
+  const std::string_view stray = text_.substr(first, strayEnd - first);
+  const bool onQueryLine = block_ == 0 && !holdsLineFeed(text_, place.begin, first);
+  InputWarnings& warnings = notes_.warnings;
+  if (onQueryLine) {
+    const auto g = warnings.group(WarningKind::kTextAfterQuery, block_, work_.name);
+    warnings.add(g, first, 0, [&] {
+      WarningText text;
+      text << "text after the query list's ')', ";
+      text.quote(stray) << ", became the front of the first relation's name, ";
+      text.quote(work_.name) << " (header at line ";
+      text.lineOf(place.header) << "); keep the rest of the query line empty";
+      return text;
+    });
+    return;
+  }
+  const auto g = warnings.group(WarningKind::kNameFromLines, block_, work_.name);
+  warnings.add(g, first, 0, [&] {
+    WarningText text;
+    text << "text before the header at line ";
+    text.lineOf(place.header) << ", from ";
+    text.quote(stray) << " on, became the front of the relation name ";
+    text.quote(work_.name) << "; remove it: a line that no block takes joins the next name";
+    return text;
+  });
+}
+
+void BlockWarnings::noType(std::string_view attrName, size_t at) {
+  InputWarnings& warnings = notes_.warnings;
+  const auto g = warnings.group(WarningKind::kNoType, block_, work_.name);
+  warnings.add(g, at, 0, [&] {
+    WarningText text;
+    text.quote(attrName) << " in the header of ";
+    text.relation(work_.name) << " has no type, so it is not an attribute; write it as ";
+    text.quote(std::string(attrName) + " TYPE");
+    return text;
+  });
+}
+
+void BlockWarnings::unclosedType(std::string_view attrName, std::string_view type, size_t open) {
+  InputWarnings& warnings = notes_.warnings;
+  const auto g = warnings.group(WarningKind::kUnclosedType, block_, work_.name);
+  warnings.add(g, open, 0, [&] {
+    WarningText text;
+    text << "the '(' in the type of attribute ";
+    text.quote(attrName) << " of ";
+    text.relation(work_.name) << " is never closed, so the type ran to the end of the input, ";
+    text.quote(type) << "; close the parenthesis";
+    return text;
+  });
+}
+
+void BlockWarnings::unclosedHeader() {
+  const size_t header = notes_.blocks[block_].header;
+  if (header == kNowhere) return;
+  InputWarnings& warnings = notes_.warnings;
+  const auto g = warnings.group(WarningKind::kUnclosedType, block_, work_.name);
+  warnings.add(g, header, 0, [&] {
+    WarningText text;
+    text << "the header of ";
+    text.relation(work_.name) << " has no ')', so it ran to the end of the input and took "
+                                 "every line after it as attributes; ";
+    // A "(" in a type takes the first ")" after it, the header's own one
+    // too when the type's was left out.
+    for (const attr& a : work_.attrs) {
+      if (a.type.find(chars::kOpen) == std::string::npos) continue;
+      text << "the '(' in the type of ";
+      text.quote(a.name) << " may have taken it; ";
+      break;
+    }
+    text << "close the header with ')'";
+    return text;
+  });
+}
+
+void BlockWarnings::repeatedNames(const std::vector<size_t>& namesAt) {
+  const std::vector<attr>& attrs = work_.attrs;
+  if (attrs.size() < 2) return;
+  // How often each name stood before: by comparing with every earlier name
+  // in a short header, the usual one, and through a map in a long one.
+  std::map<std::string_view, size_t> seen;
+  auto timesBefore = [&](size_t i) -> size_t {
+    if (attrs.size() > 16) return seen[attrs[i].name]++;
+    size_t times = 0;
+    for (size_t j = 0; j < i; ++j) times += attrs[j].name == attrs[i].name;
+    return times;
+  };
+  InputWarnings& warnings = notes_.warnings;
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    if (timesBefore(i) != 1) continue;
+    const auto g = warnings.group(WarningKind::kRepeatedAttribute, block_, work_.name);
+    warnings.add(g, namesAt[i], 0, [&] {
+      WarningText text;
+      text << "attribute ";
+      text.quote(attrs[i].name) << " appears twice in the header of ";
+      text.relation(work_.name) << "; reljoin keeps both columns, and a join on ";
+      text.quote(attrs[i].name) << " uses the last (or, in the result so far, needs all to "
+                                   "agree); give each attribute its own name";
+      return text;
+    });
+  }
+}
+
+void BlockWarnings::spare(size_t at) {
+  if (at == kNowhere || text_[at] == chars::kLineFeed) return;
+  // What the rest of the line keeps, as far as a quote shows it.
+  std::string rest;
+  const size_t end = lineEndFrom(text_, at + 1);
+  for (size_t i = at + 1; i < end && rest.size() <= 40; ++i) {
+    if (!chars::dropsOutOfLine(text_[i])) rest.push_back(text_[i]);
+  }
+  // The rest of the line is the block's first tuple line, if anything;
+  // this warning says all there is to say about it.
+  tupleFromHeader_ = at + 1;
+  InputWarnings& warnings = notes_.warnings;
+  const auto g = warnings.group(WarningKind::kTextAfterHeader, block_, work_.name);
+  warnings.add(g, at, 0, [&] {
+    WarningText text;
+    text << "text after the ')' of the header of ";
+    text.relation(work_.name) << ": reljoin dropped ";
+    text.quote(text_.substr(at, 1));
+    if (rest.empty()) {
+      text << ", and the rest of the line, holding nothing else, ended the block: ";
+      text.relation(work_.name) << " has no tuples";
+    } else {
+      text << " and read the rest of the line, ";
+      text.quote(rest) << ", as a tuple of ";
+      text.relation(work_.name);
+    }
+    text << "; keep the rest of a header line empty";
+    return text;
+  });
+}
+
+void BlockWarnings::checkTuple(size_t at, std::string_view kept, size_t commas, bool lostBlanks) {
+  if (at == tupleFromHeader_) return;
+  InputWarnings& warnings = notes_.warnings;
+  const size_t header = notes_.blocks[block_].header;
+  if (lostBlanks && looksLikeHeader(kept)) {
+    if (headerGroup_ == kNowhere) {
+      headerGroup_ = warnings.group(WarningKind::kHeaderInBlock, block_, work_.name);
+    }
+    warnings.add(headerGroup_, at, 0, [&] {
+      WarningText text;
+      text.quote(kept) << " looks like a header but is read as a tuple of ";
+      text.relation(work_.name) << ", whose block began at line ";
+      text.lineOf(header) << ": no empty line ended that block; put one before this line";
+      return text;
+    });
+    return;
+  }
+  const size_t values = commas + 1;
+  if (values == expected_) return;
+  if (valueGroup_ == kNowhere) {
+    valueGroup_ = warnings.group(WarningKind::kValueCount, block_, work_.name, expected_);
+  }
+  warnings.add(valueGroup_, at, values, [&] {
+    WarningText text;
+    text << "tuple ";
+    text.quote(kept) << " of ";
+    text.relation(work_.name) << " has " << counted(values, "value") << " but its header (line ";
+    text.lineOf(header) << ") has " << counted(expected_, "attribute")
+                        << "; it is kept as written, so its values do not line up with the "
+                           "attributes; write one value for each attribute";
+    return text;
+  });
+}
