@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputText again(bytes);
     std::ostringstream consoleAgain;
     std::ostringstream diagAgain;
-    runPhases(again, outfAgain, consoleAgain, diagAgain, threeThreads);
+    runPhases(again, "input", outfAgain, consoleAgain, diagAgain, threeThreads);
     outfAgain.close();
     checkEqual(written, writtenAgain, "output file on three threads");
     checkEqual(console.str(), consoleAgain.str(), "console on three threads");

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-InputText::InputText(std::shared_ptr<const ByteBuffer> bytes)
+InputText::InputText(const std::shared_ptr<const ByteBuffer>& bytes)
     : owner_(bytes), text_(bytes->data(), bytes->size()) {}
 
 InputText::InputText(std::shared_ptr<const void> owner, std::string_view text)

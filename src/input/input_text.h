@@ -18,7 +18,7 @@ class InputText {
  public:
   // `bytes` are the input after line-end folding (input/line_ends.h).
   explicit InputText(std::string_view bytes);
-  explicit InputText(std::shared_ptr<const ByteBuffer> bytes);
+  explicit InputText(const std::shared_ptr<const ByteBuffer>& bytes);
   // `text` stays valid for as long as `owner` lives.
   InputText(std::shared_ptr<const void> owner, std::string_view text);
 
@@ -47,8 +47,6 @@ class InputText {
   // How many characters have been taken (read, spare or skipped with
   // advance), which is the offset of the next one in text().
   size_t position() const { return pos_; }
-  // All of the input, read or not.
-  std::string_view text() const { return text_; }
   void markEnd() { atEnd_ = true; }
 
   // All of the input, read or not.
