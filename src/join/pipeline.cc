@@ -174,8 +174,26 @@ class RowMaker {
     if (s + 1 < segment_->stages.size()) pass(s);
   }
 
+  // The carried fields of each of `texts`, after `row`, to stage s's next.
+  void emitMatches(size_t s, const JoinStage& join, std::string_view row, std::string_view texts) {
+    // Every text of a group has the row's key, in the run's order.
+    forEachLine(texts, [&](TupleText right) {
+      std::string_view tail;
+      if (join.carried.empty()) {
+      } else if (!join.carriedInOnePiece || !carriedPiece(right, join, tail)) {
+        carriedFields(right, join.carried, scratch_[s].tail);
+        tail = scratch_[s].tail.view();
+      }
+      emit(s, row, tail);
+    });
+  }
+
   void probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
-    const JoinIndex& index = *join.index;
+    if (join.index.size() != 1) {
+      probeParts(s, join, rows, n);
+      return;
+    }
+    const JoinIndex& index = *join.index[0];
     Scratch& scratch = scratch_[s];
     const size_t keys = join.leftKey.size();
     scratch.values.resize(n * keys);
@@ -194,17 +212,23 @@ class RowMaker {
     for (size_t i = 0; i < n; ++i) {
       if (scratch.candidates[i] == JoinIndex::kNone) continue;
       const uint32_t g = index.find(scratch.hashes[i], values + i * keys);
-      if (g == JoinIndex::kNone) continue;
-      // Every text of the group has the row's key, in the run's order.
-      forEachLine(index.group(g), [&](TupleText right) {
-        std::string_view tail;
-        if (join.carried.empty()) {
-        } else if (!join.carriedInOnePiece || !carriedPiece(right, join, tail)) {
-          carriedFields(right, join.carried, scratch.tail);
-          tail = scratch.tail.view();
-        }
-        emit(s, rows[i], tail);
-      });
+      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], index.group(g));
+    }
+  }
+
+  // A right side too large for one index: each row looks its key up in
+  // every part, in order.
+  void probeParts(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
+    const size_t keys = join.leftKey.size();
+    std::vector<std::string_view>& values = scratch_[s].values;
+    values.resize(keys);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t k = 0; k < keys; ++k) values[k] = Ertek(rows[i], join.leftKey[k]);
+      const uint32_t hash = keyHash(values.data(), keys);
+      for (const auto& part : join.index) {
+        const uint32_t g = part->find(hash, values.data());
+        if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], part->group(g));
+      }
     }
   }
 
@@ -255,6 +279,11 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
   });
 }
 
+// The texts in `lines`, which holds at least one.
+size_t lineCount(std::string_view lines) {
+  return 1 + static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
 }  // namespace
 
 void buildIndexes(const TupleList& list, WorkerPool& pool) {
@@ -262,8 +291,16 @@ void buildIndexes(const TupleList& list, WorkerPool& pool) {
     if (segment.base.count == 0) continue;
     for (const auto& stage : segment.stages) {
       const auto* join = std::get_if<JoinStage>(&stage->step);
-      if (join == nullptr || join->index) continue;
-      join->index = std::make_shared<const JoinIndex>(join->right, join->rightKey, pool);
+      if (join == nullptr || !join->index.empty()) continue;
+      const size_t partBytes = pool.indexPartBytes();
+      const size_t parts = pieceCount(join->right, partBytes);
+      for (size_t c = 0; c < parts; ++c) {
+        std::string_view texts = pieceLines(join->right, partBytes, c);
+        if (texts.data() == nullptr) continue;
+        TupleRun part{texts.data(), texts.size(), parts == 1 ? join->right.count : lineCount(texts),
+                      join->right.owner};
+        join->index.push_back(std::make_shared<const JoinIndex>(part, join->rightKey, pool));
+      }
     }
   }
 }

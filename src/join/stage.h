@@ -52,9 +52,12 @@ struct JoinStage {
   // tuple that has them all holds them, with their commas, as one piece.
   bool carriedInOnePiece = false;
   TupleRun right;
-  // Built before any row reaches the stage (join/pipeline.h), and only read
-  // from then on.
-  mutable std::shared_ptr<const JoinIndex> index;
+  // The index of `right`, in one part, or in several when the texts exceed
+  // what one index holds: each part indexes the next stretch of the run, so
+  // looking a key up in each part in turn finds its tuples in the run's
+  // order. Built before any row reaches the stage (join/pipeline.h), and
+  // only read from then on.
+  mutable std::vector<std::shared_ptr<const JoinIndex>> index;
 };
 
 struct Stage {

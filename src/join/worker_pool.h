@@ -29,6 +29,12 @@ class WorkerPool {
 
   int threads() const { return threads_; }
   size_t morselBytes() const { return morselBytes_; }
+  // Bytes of tuple text that one part of a join index takes at most. Tests
+  // that make tiny morsels make tiny parts too, so that they look keys up in
+  // several.
+  size_t indexPartBytes() const {
+    return morselBytes_ < kMorselBytes ? morselBytes_ * 16 : size_t{512} << 20;
+  }
 
   // Calls task(worker, i) once for every i in [0, n), in increasing order of
   // i as threads become free, with `worker` in [0, threads()) naming the
