@@ -29,13 +29,30 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// A link that another user may have planted: in a sticky folder that every
+// user may write to (/tmp), owned neither by this process nor by the
+// folder's owner. The kernel's protected_symlinks refuses such links where
+// it is on; since the links are followed here by hand, the same rule is
+// applied whatever the system's setting.
+bool plantedLink(const std::string& path, const struct stat& link) {
+  struct stat folder;
+  if (stat(folderOf(path).c_str(), &folder) != 0) return true;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != geteuid() && link.st_uid != folder.st_uid;
+}
+
 // Follows symbolic links from `path` as opening it would, up to the name
-// that is no link (which need not exist). False when the links cannot be
-// followed to their end.
-bool followLinks(std::string& path) {
+// that is no link (which need not exist). False with `error` set when the
+// links cannot be followed to their end (0), or must not be (EACCES).
+bool followLinks(std::string& path, int& error) {
+  error = 0;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    if (plantedLink(path, info)) {
+      error = EACCES;
+      return false;
+    }
     char target[PATH_MAX];
     const ssize_t n = readlink(path.c_str(), target, sizeof target);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return false;
@@ -153,7 +170,9 @@ int OutputFile::openInPlace(const std::string& path) {
 
 int OutputFile::open(const std::string& path) {
   target_ = path;
-  if (path.empty() || path.back() == '/' || !followLinks(target_)) return openInPlace(path);
+  if (path.empty() || path.back() == '/') return openInPlace(path);
+  int linkError = 0;
+  if (!followLinks(target_, linkError)) return linkError != 0 ? linkError : openInPlace(path);
 
   bool isUnnamed = false;
   struct stat old;

@@ -407,4 +407,32 @@ INSTANTIATE_TEST_SUITE_P(Runs, ReplaceOutputTest, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
+// A symbolic link that another user planted in a shared sticky folder, as
+// /tmp is, is not followed: the file it points to keeps its bytes, and
+// nothing is left in the folder. A link of the user's own still is.
+TEST(ReplaceOutput, PlantedLinkInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a link of another user needs root";
+  WorkDir dir;
+  writeFile(dir / "input.txt", kSmallInput);
+  dir.shell(
+      "mkdir shared && chmod 1777 shared && printf 'earlier content\\n' >victim.txt && "
+      "ln -s ../victim.txt shared/out && chown -h nobody shared/out && "
+      "ln -s ../victim.txt shared/mine");
+
+  ProgramRun planted = runProgram(fault::kProgram, {"input.txt", "shared/out"}, dir.path());
+  EXPECT_EQ(planted.status, 2);
+  EXPECT_EQ(planted.out, "");
+  EXPECT_EQ(planted.err, "reljoin: cannot open output file 'shared/out': Permission denied\n");
+  std::string victim;
+  ASSERT_TRUE(readFile(dir / "victim.txt", victim));
+  EXPECT_EQ(victim, "earlier content\n");
+  EXPECT_EQ(tree(dir.path()), (std::vector<std::string>{"input.txt", "shared/", "shared/mine",
+                                                        "shared/out", "victim.txt"}));
+
+  ProgramRun own = runProgram(fault::kProgram, {"input.txt", "shared/mine"}, dir.path());
+  EXPECT_EQ(own.status, 0);
+  ASSERT_TRUE(readFile(dir / "victim.txt", victim));
+  EXPECT_TRUE(fault::sameBytes(kSmallOutput, victim));
+}
+
 }  // namespace
