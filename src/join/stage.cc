@@ -1,7 +1,10 @@
 #include "join/stage.h"
 
+#include "join/line_split.h"
+
 ProductStage::ProductStage(const TupleRun& right) : right(right) {
-  forEachText(right, [this](TupleText t) {
+  if (right.count == 0) return;
+  forEachLine(right.bytes(), [this](TupleText t) {
     tails.push_back(',');
     tails.append(t.data(), t.size());
     tailEnds.push_back(tails.size());

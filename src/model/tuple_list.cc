@@ -70,17 +70,6 @@ void TupleList::clear() {
   chunk_.reset();
 }
 
-bool TupleList::isStored() const {
-  return std::all_of(segments_.begin(), segments_.end(),
-                     [](const TupleSegment& s) { return s.stages.empty(); });
-}
-
-size_t TupleList::storedCount() const {
-  size_t n = 0;
-  for (const TupleSegment& s : segments_) n += s.base.count;
-  return n;
-}
-
 TupleRun joinedRun(const TupleList& stored) {
   std::vector<const TupleRun*> runs;
   for (const TupleSegment& s : stored.segments()) {

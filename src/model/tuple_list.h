@@ -2,7 +2,6 @@
 #define RELJOIN_MODEL_TUPLE_LIST_H_
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -52,34 +51,11 @@ class TupleList {
 
   const std::vector<TupleSegment>& segments() const { return segments_; }
 
-  // True when every segment is a plain run: the list is made of texts that
-  // exist already, and the count is known without making any.
-  bool isStored() const;
-  // The number of texts of a stored list.
-  size_t storedCount() const;
-
  private:
   struct Chunk;
   std::vector<TupleSegment> segments_;
   std::shared_ptr<Chunk> chunk_;  // where append() copies texts to
 };
-
-// The texts of `run`, in order, to `f`.
-template <class F>
-void forEachText(const TupleRun& run, F&& f) {
-  if (run.count == 0) return;
-  const char* p = run.data;
-  const char* end = p + run.size;
-  for (;;) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (nl == nullptr) {
-      f(TupleText(p, static_cast<size_t>(end - p)));
-      return;
-    }
-    f(TupleText(p, static_cast<size_t>(nl - p)));
-    p = nl + 1;
-  }
-}
 
 // One run holding the texts of a stored list: the list's own run when it
 // has one, else a copy of all its runs, in order.
