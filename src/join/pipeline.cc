@@ -122,8 +122,6 @@ class RowMaker {
     out.finish(m, rows_);
   }
 
-  RowBuffer& rows() { return rows_; }
-
  private:
   struct Scratch {
     std::vector<std::string_view> values;  // key values, row by row
@@ -319,7 +317,7 @@ TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool) {
   TupleSegment stored;
   if (bytes->empty()) return stored;
   bytes->pop_back();  // the line feed after the last row
-  stored.base.count = 1 + static_cast<size_t>(std::count(bytes->begin(), bytes->end(), '\n'));
+  stored.base.count = lineCount(*bytes);
   stored.base.data = bytes->data();
   stored.base.size = bytes->size();
   stored.base.owner = std::move(bytes);
