@@ -1,0 +1,35 @@
+// The page's output file lives in the memory of one run's instance, which
+// the page creates afresh for every run: there is no earlier output to keep,
+// no other user, and no owner, permission bits or links to carry over. So
+// the file is written in place, and a run that fails removes it, leaving no
+// output, as a failed run that would have made a new file does elsewhere.
+
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/output_file.h"
+
+OutputFile::~OutputFile() { discard(); }
+
+int OutputFile::openInPlace(const std::string& path) {
+  int error = 0;
+  fd_ = openOutputFile(path.c_str(), error);
+  if (fd_ < 0) return error;
+  mode_ = Mode::kInPlace;
+  return 0;
+}
+
+int OutputFile::open(const std::string& path) {
+  target_ = path;
+  return openInPlace(path);
+}
+
+int OutputFile::finish() {
+  mode_ = Mode::kClosed;
+  return 0;
+}
+
+void OutputFile::discard() {
+  if (mode_ == Mode::kInPlace) unlink(target_.c_str());
+  mode_ = Mode::kClosed;
+}
