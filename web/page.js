@@ -6,6 +6,7 @@
 
 const CARRIAGE_RETURN_SIGN = '\u240D';
 const WARNING_LINE = /^reljoin: input\.txt:(\d+): /;
+const kChunkChars = 32768;
 
 const $ = (id) => document.getElementById(id);
 const input = $('input');
@@ -108,6 +109,31 @@ function showWarnings(text) {
   }
 }
 
+// Shows `text` in `pre`. A long text goes in blocks of lines that the
+// browser lays out only when they scroll into view: a megabyte of output
+// laid out at once would take seconds on a slow machine.
+function showText(pre, text) {
+  pre.replaceChildren();
+  if (text.length <= kChunkChars) {
+    pre.textContent = text;
+    return;
+  }
+  for (let start = 0; start < text.length;) {
+    let end = text.indexOf('\n', start + kChunkChars);
+    end = end === -1 ? text.length : end + 1;
+    const chunk = document.createElement('div');
+    chunk.className = 'chunk';
+    chunk.textContent = text.slice(start, end);
+    let lines = 1;
+    for (let i = text.indexOf('\n', start); i !== -1 && i < end - 1; i = text.indexOf('\n', i + 1)) {
+      ++lines;
+    }
+    chunk.style.containIntrinsicSize = `auto ${lines * 1.4}em`;
+    pre.append(chunk);
+    start = end;
+  }
+}
+
 function setStatus(text, exit) {
   statusLine.textContent = text;
   if (exit === undefined) {
@@ -123,16 +149,16 @@ function showResult(result) {
   if (downloadUrl) URL.revokeObjectURL(downloadUrl);
   downloadUrl = null;
   if (result.output) {
-    output.textContent = latin1(result.output);
+    showText(output, latin1(result.output));
     downloadUrl = URL.createObjectURL(new Blob([result.output], { type: 'application/octet-stream' }));
     download.href = downloadUrl;
     download.hidden = false;
   } else {
-    output.textContent = '';
+    showText(output, '');
     download.removeAttribute('href');
     download.hidden = true;
   }
-  consoleText.textContent = latin1(result.stdout);
+  showText(consoleText, latin1(result.stdout));
   showWarnings(latin1(result.stderr));
   const took = result.milliseconds < 1000 ? Math.round(result.milliseconds) + ' ms'
     : (result.milliseconds / 1000).toFixed(1) + ' s';

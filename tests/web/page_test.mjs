@@ -160,15 +160,24 @@ function siteBytes(folder) {
 }
 
 async function runOnPage(page) {
+  const clicked = Date.now();
   await page.click('#run');
   await page.waitForSelector('#status[data-exit]', { timeout: 60000 });
-  return page.evaluate(async () => {
+  const milliseconds = Date.now() - clicked;
+  const shown = await page.evaluate(async () => {
     const link = document.getElementById('download');
     let download = null;
     if (!link.hidden && link.href) {
-      download = Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()));
+      // One character per byte: a string crosses to the test far faster
+      // than an array of numbers.
+      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+      download = '';
+      for (let i = 0; i < bytes.length; i += 8192) {
+        download += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      }
     }
     return {
+      statusText: document.getElementById('status').textContent,
       status: Number(document.getElementById('status').dataset.exit),
       output: document.getElementById('output').textContent,
       console: document.getElementById('console').textContent,
@@ -176,6 +185,8 @@ async function runOnPage(page) {
       download,
     };
   });
+  if (shown.download !== null) shown.download = Buffer.from(shown.download, 'latin1');
+  return { ...shown, milliseconds };
 }
 
 function compare(what, shown, expected) {
@@ -185,7 +196,7 @@ function compare(what, shown, expected) {
     if (shown.download !== null) problems.push('a download where the native run wrote no output');
   } else if (shown.download === null) {
     problems.push('no download');
-  } else if (!Buffer.from(shown.download).equals(expected.output)) {
+  } else if (!shown.download.equals(expected.output)) {
     problems.push('downloaded bytes differ from the output file');
   }
   const expectedOutput = expected.output === null ? '' : latin1(expected.output);
@@ -269,6 +280,11 @@ async function main() {
       total += 1;
       const expected = runNative(bytes);
       const shown = await runOnPage(page);
+      // Shown for the record; speed is judged by bench/, not here.
+      if (bytes.length > 100000) {
+        console.log(`${what}: ${bytes.length} bytes of input; page says "${shown.statusText}", ` +
+          `${shown.milliseconds} ms from the click to the shown result`);
+      }
       if (compare(what, shown, expected)) passed += 1;
       await checkWarningClicks(page, what, expected, text);
     };
