@@ -67,7 +67,9 @@ async function loadExample(name) {
   if (!name) return;
   const response = await fetch('examples/' + encodeURIComponent(name) + '.txt');
   if (!response.ok) throw new Error('examples/' + name + '.txt: HTTP ' + response.status);
-  showInput(new Uint8Array(await response.arrayBuffer()));
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  // Typing or another choice since the request wins over this one.
+  if (example.value === name) showInput(bytes);
 }
 
 // Moves the editor to line `line` (counted from 1, as the warnings count)

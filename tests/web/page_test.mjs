@@ -230,17 +230,31 @@ async function checkWarningClicks(page, what, expected, text) {
   }
 }
 
-async function setEditorFromFile(page, bytes) {
+// Waits until the editor shows `text`; false, with a failure, when it does
+// not within a few seconds.
+async function editorShows(page, what, text) {
+  try {
+    await page.waitForFunction((want) => document.getElementById('input').value === want,
+      { timeout: 10000 }, text);
+    return true;
+  } catch (error) {
+    const shown = await page.$eval('#input', (input) => input.value);
+    fail(what, `the editor shows ${JSON.stringify(shown.slice(0, 200))}, ` +
+      `not ${JSON.stringify(text.slice(0, 200))}`);
+    return false;
+  }
+}
+
+async function setEditorFromFile(page, what, bytes) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'reljoin-web-upload-'));
   const file = path.join(work, 'input.txt');
   fs.writeFileSync(file, bytes);
   const chooser = await page.$('#file');
   await chooser.uploadFile(file);
   const text = editorText(bytes);
-  await page.waitForFunction((want) => document.getElementById('input').value === want,
-    { timeout: 30000 }, text);
+  const shown = await editorShows(page, what, text);
   fs.rmSync(work, { recursive: true, force: true });
-  return text;
+  return shown ? text : null;
 }
 
 async function main() {
@@ -301,15 +315,13 @@ async function main() {
       await page.select('#example', '');
       await page.select('#example', name);
       const text = editorText(bytes);
-      await page.waitForFunction((want) => document.getElementById('input').value === want,
-        { timeout: 30000 }, text);
-      await check(`example ${name}`, bytes, text);
+      if (await editorShows(page, `example ${name}`, text)) await check(`example ${name}`, bytes, text);
     }
 
     // Every case that is one input, and a large join, through a file.
     for (const { what, bytes } of [...caseInputs(), { what: '20,000-row join', bytes: largeInput() }]) {
-      const text = await setEditorFromFile(page, bytes);
-      await check(what, bytes, text);
+      const text = await setEditorFromFile(page, what, bytes);
+      if (text !== null) await check(what, bytes, text);
     }
 
     // Typed text: a character of Latin-1 is its byte, one beyond it UTF-8,
