@@ -7,6 +7,7 @@
 const CARRIAGE_RETURN_SIGN = '\u240D';
 const WARNING_LINE = /^reljoin: input\.txt:(\d+): /;
 const kChunkChars = 32768;
+const kEditorLimit = 4 << 20;
 
 const $ = (id) => document.getElementById(id);
 const input = $('input');
@@ -57,7 +58,20 @@ function editorBytes(text) {
   return bytes.slice(0, size);
 }
 
-function showInput(bytes) {
+// A file too large to edit comfortably is held as it was opened, and the
+// editor says so; typing in the editor drops it.
+let heldBytes = null;
+
+function showInput(bytes, name) {
+  heldBytes = null;
+  input.placeholder = '';
+  if (bytes.length > kEditorLimit) {
+    heldBytes = bytes;
+    input.value = '';
+    input.placeholder = `${name}: ${bytes.length.toLocaleString('en')} bytes, too large to show ` +
+      'here. Run uses the file as it was opened; typing here starts a new input.';
+    return;
+  }
   input.value = editorText(bytes);
   input.setSelectionRange(0, 0);
   input.scrollTop = 0;
@@ -69,12 +83,13 @@ async function loadExample(name) {
   if (!response.ok) throw new Error('examples/' + name + '.txt: HTTP ' + response.status);
   const bytes = new Uint8Array(await response.arrayBuffer());
   // Typing or another choice since the request wins over this one.
-  if (example.value === name) showInput(bytes);
+  if (example.value === name) showInput(bytes, name + '.txt');
 }
 
 // Moves the editor to line `line` (counted from 1, as the warnings count)
 // and selects it.
 function showLine(line) {
+  if (heldBytes) return;
   const text = input.value;
   let start = 0;
   for (let n = 1; n < line && start !== -1; ++n) {
@@ -192,7 +207,7 @@ function startRun() {
   run.disabled = true;
   statusLine.classList.remove('failed');
   setStatus('Running\u2026');
-  const bytes = editorBytes(input.value);
+  const bytes = heldBytes ? heldBytes.slice() : editorBytes(input.value);
   worker.postMessage({ input: bytes }, [bytes.buffer]);
 }
 
@@ -204,6 +219,8 @@ input.addEventListener('keydown', (event) => {
   }
 });
 input.addEventListener('input', () => {
+  heldBytes = null;
+  input.placeholder = '';
   example.value = '';
 });
 example.addEventListener('change', () => {
@@ -212,7 +229,7 @@ example.addEventListener('change', () => {
 file.addEventListener('change', async () => {
   const chosen = file.files[0];
   if (!chosen) return;
-  showInput(new Uint8Array(await chosen.arrayBuffer()));
+  showInput(new Uint8Array(await chosen.arrayBuffer()), chosen.name);
   example.value = '';
   file.value = '';
 });

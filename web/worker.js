@@ -20,6 +20,10 @@ function compiledProgram() {
         ? WebAssembly.compileStreaming(response)
         : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
     });
+    // The next run tries again.
+    compiled.catch(() => {
+      compiled = null;
+    });
   }
   return compiled;
 }
@@ -77,6 +81,10 @@ async function runOnce(input) {
   }
   return { status, stdout: stdout.bytes(), stderr: stderr.bytes(), output, milliseconds };
 }
+
+// Compiled while the page loads, so that the first run does not wait for
+// it; a failure shows when a run needs the program.
+compiledProgram().catch(() => {});
 
 self.onmessage = (event) => {
   runOnce(event.data.input).then(

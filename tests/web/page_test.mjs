@@ -324,6 +324,27 @@ async function main() {
       if (text !== null) await check(what, bytes, text);
     }
 
+    // A file too large for the editor runs as it was opened.
+    {
+      const lines = ['q(Big,Small)', 'Big(id int, name char(20))'];
+      for (let i = 0; i < 200000; ++i) lines.push(`${i % 5000},name-of-row-${i}`);
+      lines.push('', 'Small(id int, tag char(4))', '17,a', '4999,b', '5000,c', '');
+      const bytes = Buffer.from(lines.join('\r\n'), 'latin1');
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), 'reljoin-web-upload-'));
+      fs.writeFileSync(path.join(work, 'big.txt'), bytes);
+      await (await page.$('#file')).uploadFile(path.join(work, 'big.txt'));
+      fs.rmSync(work, { recursive: true, force: true });
+      const what = `held file of ${bytes.length} bytes`;
+      try {
+        await page.waitForFunction(() => document.getElementById('input').placeholder.startsWith('big.txt:'),
+          { timeout: 10000 });
+        total += 1;
+        if (compare(what, await runOnPage(page), runNative(bytes))) passed += 1;
+      } catch (error) {
+        fail(what, `the editor does not say that it holds the file (${error.message})`);
+      }
+    }
+
     // Typed text: a character of Latin-1 is its byte, one beyond it UTF-8,
     // the carriage-return sign a CR.
     const typed = 'q(R,S)\nR(n\u00e9v char(9), id int)\n\u00c1d\u00e1m,1\nZs\u0151fi,2\u240d\n\nS(id int)\n1\n';
