@@ -184,38 +184,61 @@ function showResult(result) {
   statusLine.classList.toggle('failed', result.status !== 0);
 }
 
-const worker = new Worker('worker.js');
+// The worker of the run in progress, if any; Run turns into Stop while
+// one is, since a large product can run for a long time.
+let worker = null;
+let running = false;
 
-worker.onmessage = (event) => {
-  run.disabled = false;
-  if (event.data.failed) {
-    setStatus('The program could not run: ' + event.data.failed);
+function finished() {
+  running = false;
+  run.textContent = 'Run';
+}
+
+function startWorker() {
+  worker = new Worker('worker.js');
+  worker.onmessage = (event) => {
+    finished();
+    if (event.data.failed) {
+      setStatus('The program could not run: ' + event.data.failed);
+      statusLine.classList.add('failed');
+      return;
+    }
+    showResult(event.data);
+  };
+  worker.onerror = (event) => {
+    finished();
+    setStatus('The program could not run: ' + (event.message || 'the worker failed'));
     statusLine.classList.add('failed');
-    return;
-  }
-  showResult(event.data);
-};
+  };
+}
 
-worker.onerror = (event) => {
-  run.disabled = false;
-  setStatus('The program could not run: ' + (event.message || 'the worker failed'));
-  statusLine.classList.add('failed');
-};
+function stopRun() {
+  worker.terminate();
+  startWorker();
+  finished();
+  setStatus('Stopped.');
+}
 
 function startRun() {
-  if (run.disabled) return;
-  run.disabled = true;
+  if (running) {
+    stopRun();
+    return;
+  }
+  running = true;
+  run.textContent = 'Stop';
   statusLine.classList.remove('failed');
   setStatus('Running\u2026');
   const bytes = heldBytes ? heldBytes.slice() : editorBytes(input.value);
   worker.postMessage({ input: bytes }, [bytes.buffer]);
 }
 
+startWorker();
+
 run.addEventListener('click', startRun);
 input.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
-    startRun();
+    if (!running) startRun();
   }
 });
 input.addEventListener('input', () => {

@@ -345,6 +345,24 @@ async function main() {
       }
     }
 
+    // Stop ends a long run; the next run works as before.
+    {
+      const lines = ['q(A,B)', 'A(a int)'];
+      for (let i = 0; i < 20000; ++i) lines.push(String(i));
+      lines.push('', 'B(b int)');
+      for (let i = 0; i < 20000; ++i) lines.push(String(i));
+      await page.$eval('#input', (input, text) => {
+        input.value = text;
+        input.dispatchEvent(new Event('input'));
+      }, lines.join('\n'));
+      await page.click('#run');
+      await page.click('#run');
+      const stopped = await page.$eval('#status', (s) => [s.textContent, s.hasAttribute('data-exit')]);
+      if (stopped[0] !== 'Stopped.' || stopped[1]) {
+        fail('stop', `after Stop the status is ${JSON.stringify(stopped)}`);
+      }
+    }
+
     // Typed text: a character of Latin-1 is its byte, one beyond it UTF-8,
     // the carriage-return sign a CR.
     const typed = 'q(R,S)\nR(n\u00e9v char(9), id int)\n\u00c1d\u00e1m,1\nZs\u0151fi,2\u240d\n\nS(id int)\n1\n';
