@@ -20,6 +20,9 @@ int OutputFile::openInPlace(const std::string& path) {
 }
 
 int OutputFile::open(const std::string& path) {
+  // Memory makes no unnamed files, so there is never a second descriptor.
+  static_cast<void>(unnamed_);
+  kept_ = -1;
   target_ = path;
   return openInPlace(path);
 }
