@@ -319,7 +319,17 @@ async function main() {
     }
 
     // Every case that is one input, and a large join, through a file.
-    for (const { what, bytes } of [...caseInputs(), { what: '20,000-row join', bytes: largeInput() }]) {
+    const everyByte = Buffer.concat([
+      Buffer.from('q(R,S)\nR(a int, b char(300))\n'),
+      Buffer.from(Array.from({ length: 256 }, (_, i) => (i + 1) % 256)),
+      Buffer.from('\n\nS(b char(300))\nx\n'),
+    ]);
+    const inputs = [
+      ...caseInputs(),
+      { what: 'every byte value', bytes: everyByte },
+      { what: '20,000-row join', bytes: largeInput() },
+    ];
+    for (const { what, bytes } of inputs) {
       const text = await setEditorFromFile(page, what, bytes);
       if (text !== null) await check(what, bytes, text);
     }
