@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,6 +61,43 @@ std::string makeTempDir() {
   return pattern;
 }
 
+namespace {
+
+// The copies that runnableByNobody made, removed with their folders when the
+// test program ends.
+class CopiesForNobody {
+ public:
+  ~CopiesForNobody() {
+    for (const auto& [program, copy] : copies_) {
+      unlink(copy.c_str());
+      rmdir(copy.substr(0, copy.rfind('/')).c_str());
+    }
+  }
+  const std::string& copyOf(const std::string& program) {
+    auto found = copies_.find(program);
+    if (found != copies_.end()) return found->second;
+    const std::string dir = makeTempDir();
+    const std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
+    std::string bytes;
+    if (!readFile(program, bytes)) throw std::runtime_error("cannot read " + program);
+    writeFile(copy, bytes);
+    if (chmod(dir.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+      throw std::runtime_error("cannot open " + copy + " to every user");
+    }
+    return copies_.emplace(program, copy).first->second;
+  }
+
+ private:
+  std::map<std::string, std::string> copies_;
+};
+
+}  // namespace
+
+const std::string& runnableByNobody(const std::string& program) {
+  static CopiesForNobody copies;
+  return geteuid() == 0 ? copies.copyOf(program) : program;
+}
+
 std::vector<std::string> subfolderNames(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* folder = opendir(dir.c_str())) {
@@ -99,6 +137,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   std::string outPath = dir + "/stdout";
   std::string errPath = dir + "/stderr";
   std::vector<char*> argv = argvOf(program, args);
+  const std::string& executed =
+      setup.unprivileged && geteuid() == 0 ? runnableByNobody(program) : program;
   const bool watched = !setup.signalAfter.empty();
   int outPipe[2] = {-1, -1};
   if ((watched || setup.brokenPipe) && pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
@@ -129,7 +169,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(126);
     }
-    execv(program.c_str(), argv.data());
+    execv(executed.c_str(), argv.data());
     _exit(127);
   }
   ProgramRun run;

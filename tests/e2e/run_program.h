@@ -81,6 +81,12 @@ void writeFile(const std::string& path, const std::string& bytes);
 // A new empty folder under the system's temporary folder.
 std::string makeTempDir();
 
+// The program to run as the user nobody: when the test runs as root, a copy
+// of `program` in a folder of its own that every user may enter (the build
+// folder may be one that nobody can reach, such as a clone in /root), made
+// once and removed when the tests end; otherwise `program` itself.
+const std::string& runnableByNobody(const std::string& program);
+
 // The names of the folders in `dir`, sorted; hidden ones are left out.
 std::vector<std::string> subfolderNames(const std::string& dir);
 
