@@ -6,6 +6,7 @@
 // writes at a file of the run's user. Each case is a real run of the
 // program, checked byte for byte.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -195,8 +196,20 @@ TEST_P(PlantedName, IsRefusedWhateverTheSystemSetting) {
   writeFile(dir / "input.txt", kInput);
   dir.shell(std::string(kSharedFolders) + " && " + c.setup);
 
+  // A FIFO planted at the output gets a reader, so that a run that opened
+  // it would not wait, and what it received is checked.
+  struct stat planted;
+  const bool isFifo =
+      lstat((dir / "shared/out").c_str(), &planted) == 0 && S_ISFIFO(planted.st_mode);
+  const int fifo = isFifo ? open((dir / "shared/out").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+
   ProgramRun run = runProgram(fault::kProgram, c.args, dir.path());
 
+  if (fifo >= 0) {
+    char received[64];
+    EXPECT_LE(read(fifo, received, sizeof received), 0) << "the planted FIFO received bytes";
+    close(fifo);
+  }
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
   if (c.status == 0) {
@@ -276,6 +289,14 @@ TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
 
   const pid_t attacker = fork();
   ASSERT_GE(attacker, 0);
+  // However the test ends, the attacker ends with it.
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  };
   if (attacker == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
         chdir((dir / "shared").c_str()) != 0) {
@@ -292,6 +313,7 @@ TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
       if (symlink(privateDir.c_str(), "reports.L") == 0) rename("reports.L", "reports");
     }
   }
+  Stop stop{attacker};
   // The race starts once both names are the attacker's.
   for (int i = 0; i < 10000000 &&
                   !(fault::exists(dir / "shared/out") && fault::exists(dir / "shared/reports"));
@@ -310,10 +332,8 @@ TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
     ASSERT_TRUE(readFile(victim, content));
     ASSERT_EQ(content, "secret\n") << "root's file was written after " << runs << " runs";
   }
-  kill(attacker, SIGKILL);
   int raw = 0;
-  ASSERT_EQ(waitpid(attacker, &raw, 0), attacker);
-  EXPECT_TRUE(WIFSIGNALED(raw)) << "the attacker stopped early";
+  EXPECT_EQ(waitpid(attacker, &raw, WNOHANG), 0) << "the attacker stopped early";
   struct stat info;
   ASSERT_EQ(stat(victim.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);

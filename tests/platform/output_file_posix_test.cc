@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +207,49 @@ TEST_P(OutputFileTest, TerminationSignalLeavesOldOutputAndNoNewFile) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(names(), Names({"out.txt"}));
   EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+}
+
+// Every signal that ends the process and that a handler can see removes
+// the new file first, whether it was sent by another process or raised by
+// a fault of the program itself; the process still ends by that signal (or,
+// under a sanitizer, with the sanitizer's report of the fault).
+TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
+  enum How { kSent, kAbort, kBadAddress };
+  const struct {
+    int signal;
+    How how;
+  } cases[] = {
+      {SIGPROF, kSent},  {SIGIO, kSent},         {SIGPWR, kSent},  {SIGSTKFLT, kSent},
+      {SIGSYS, kSent},   {SIGTRAP, kSent},       {SIGBUS, kSent},  {SIGSEGV, kSent},
+      {SIGRTMIN, kSent}, {SIGRTMAX, kSent},      {SIGALRM, kSent}, {SIGUSR1, kSent},
+      {SIGABRT, kAbort}, {SIGSEGV, kBadAddress},
+  };
+  for (const auto& c : cases) {
+    writeAll(path("out.txt"), "old bytes\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      installSignalHandling();
+      OutputFile file(unnamed());
+      if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half")) _exit(1);
+      if (c.how == kSent) kill(getpid(), c.signal);
+      if (c.how == kAbort) std::abort();
+      if (c.how == kBadAddress) *static_cast<volatile int*>(nullptr) = 1;
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.how == kBadAddress && WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 1) << "not a sanitizer's report";
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.signal << ": exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+    EXPECT_EQ(names(), Names({"out.txt"})) << "signal " << c.signal;
+    EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, OutputFileTest, testing::Bool(),
