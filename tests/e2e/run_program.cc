@@ -228,6 +228,40 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
       int out = open(setup.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || dup2(out, 1) < 0) _exit(126);
     }
+    if (setup.jobControl) {
+      // A shell's part: the job in the foreground, and `fg` after each stop.
+      signal(SIGTTOU, SIG_IGN);
+      termios shellSettings{};
+      tcgetattr(0, &shellSettings);
+      pid_t job = fork();
+      if (job == 0) {
+        signal(SIGTTOU, SIG_DFL);
+        if (setpgid(0, 0) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      tcsetpgrp(0, job);
+      int raw = 0;
+      for (;;) {
+        if (waitpid(job, &raw, WUNTRACED) < 0) {
+          if (errno == EINTR) continue;
+          _exit(126);
+        }
+        if (!WIFSTOPPED(raw)) break;
+        tcsetpgrp(0, getpgrp());
+        termios now{};
+        tcgetattr(0, &now);
+        const std::string shown = "<stopped echo=" + std::to_string((now.c_lflag & ECHO) ? 1 : 0) +
+                                  " lines=" + std::to_string((now.c_lflag & ICANON) ? 1 : 0) + ">";
+        if (write(1, shown.data(), shown.size()) < 0) _exit(126);
+        // As a shell does, whatever the job left.
+        tcsetattr(0, TCSANOW, &shellSettings);
+        tcsetpgrp(0, job);
+        kill(-job, SIGCONT);
+      }
+      _exit(statusOf(raw));
+    }
     if (setup.background) {
       // This process stays the terminal's foreground; the program runs in a
       // group of its own, and this process ends as it does.
@@ -247,6 +281,8 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
   }
 
   bool typed = setup.waitFor.empty();
+  bool typedThen = setup.thenWaitFor.empty();
+  size_t typedAt = 0;
   bool ended = false;
   int raw = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -255,6 +291,12 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
       tcgetattr(slave, &run.whileWaiting);
       if (write(master, setup.keys.data(), setup.keys.size()) < 0) break;
       typed = true;
+      typedAt = run.program.out.size();
+    }
+    if (typed && !typedThen &&
+        run.program.out.find(setup.thenWaitFor, typedAt) != std::string::npos) {
+      if (write(master, setup.thenKeys.data(), setup.thenKeys.size()) < 0) break;
+      typedThen = true;
     }
     // Once the program has ended, whatever it wrote is read without waiting.
     pollfd p{master, POLLIN, 0};

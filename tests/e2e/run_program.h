@@ -48,6 +48,15 @@ struct TerminalSetup {
   std::string stdoutFile;
   // The program runs in a process group of its own, in the background.
   bool background = false;
+  // The program runs as a job of a shell with job control: in a process
+  // group of its own, the terminal's foreground. When it stops, the shell
+  // takes the terminal back, shows "<stopped echo=E lines=L>" (E and L 1
+  // or 0: whether the terminal echoes and reads whole lines), puts back its
+  // own settings, and resumes the job in the foreground, as `fg` does.
+  bool jobControl = false;
+  // Typed once the terminal has shown `thenWaitFor` after `keys`.
+  std::string thenWaitFor;
+  std::string thenKeys;
 };
 
 // What a run on a terminal gave.
