@@ -209,10 +209,23 @@ TEST_P(OutputFileTest, TerminationSignalLeavesOldOutputAndNoNewFile) {
   EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
 }
 
+// A sanitizer build handles faults itself, after the program's handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Every signal that ends the process and that a handler can see removes
 // the new file first, whether it was sent by another process or raised by
 // a fault of the program itself; the process still ends by that signal (or,
-// under a sanitizer, with the sanitizer's report of the fault).
+// under a sanitizer, with the sanitizer's report of a fault signal).
 TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
   enum How { kSent, kAbort, kBadAddress };
   const struct {
@@ -241,8 +254,13 @@ TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (c.how == kBadAddress && WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 1) << "not a sanitizer's report";
+    const bool faultSignal = c.signal == SIGSEGV || c.signal == SIGBUS;
+    if (kSanitized && faultSignal && !(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)) {
+      // The sanitizer's own handler took over: it reports, then aborts or
+      // exits with 1.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) == 1))
+          << c.signal;
     } else {
       ASSERT_TRUE(WIFSIGNALED(status)) << c.signal << ": exit status " << WEXITSTATUS(status);
       EXPECT_EQ(WTERMSIG(status), c.signal);
