@@ -1,5 +1,6 @@
 #include "platform/extended_attributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,14 @@ bool copyExtendedAttributes(int from, int to) {
       // Gone since the list was read: nothing to keep.
       if (errno == ENODATA) continue;
       return false;
+    }
+    // A new file often has some already, as the same security label: those
+    // need no setting, which an ordinary user might not be allowed.
+    std::vector<char> present(value.size() + 1);
+    const ssize_t has = fgetxattr(to, name, present.data(), present.size());
+    if (has == static_cast<ssize_t>(value.size()) &&
+        std::equal(value.begin(), value.end(), present.begin())) {
+      continue;
     }
     if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) return false;
   }
