@@ -35,10 +35,20 @@ class OpenForReadingTest : public testing::Test {
   // first line, or the error's name.
   std::string opened(const std::string& path) {
     const int fd = openForReading((dir_ + "/" + path).c_str());
-    if (fd < 0)
-      return errno == EACCES  ? "EACCES"
-             : errno == ELOOP ? "ELOOP"
-                              : "errno " + std::to_string(errno);
+    if (fd < 0) {
+      switch (errno) {
+        case EACCES:
+          return "EACCES";
+        case ELOOP:
+          return "ELOOP";
+        case ENOENT:
+          return "ENOENT";
+        case ENOTDIR:
+          return "ENOTDIR";
+        default:
+          return "errno " + std::to_string(errno);
+      }
+    }
     char buf[16] = {};
     const ssize_t got = read(fd, buf, sizeof buf - 1);
     close(fd);
@@ -53,8 +63,8 @@ TEST_F(OpenForReadingTest, OpensAsAPlainOpenWould) {
     const char* path;
     const char* result;
   } cases[] = {
-      {"sub/file", "bytes\n"},         {"link", "bytes\n"},    {"sub/../sub/./file", "bytes\n"},
-      {"shared/mine/file", "bytes\n"}, {"missing", "errno 2"}, {"sub/file/x", "errno 20"},
+      {"sub/file", "bytes\n"},         {"link", "bytes\n"},   {"sub/../sub/./file", "bytes\n"},
+      {"shared/mine/file", "bytes\n"}, {"missing", "ENOENT"}, {"sub/file/x", "ENOTDIR"},
   };
   for (const auto& c : cases) EXPECT_EQ(opened(c.path), c.result) << c.path;
 }
