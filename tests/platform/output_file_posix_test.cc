@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -249,7 +250,11 @@ TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
       if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half")) _exit(1);
       if (c.how == kSent) kill(getpid(), c.signal);
       if (c.how == kAbort) std::abort();
-      if (c.how == kBadAddress) *static_cast<volatile int*>(nullptr) = 1;
+      if (c.how == kBadAddress) {
+        // An address the compiler cannot see is bad, so the store is made.
+        volatile std::uintptr_t address = 8;
+        *reinterpret_cast<volatile int*>(address) = 1;
+      }
       _exit(2);
     }
     int status = 0;
