@@ -229,6 +229,9 @@ constexpr bool kSanitized = false;
 // under a sanitizer, with the sanitizer's report of a fault signal).
 TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
   enum How { kSent, kAbort, kBadAddress };
+  // The child's own ways to end, told apart from a sanitizer's.
+  constexpr int kCannotOpen = 70;
+  constexpr int kLivedOn = 71;
   const struct {
     int signal;
     How how;
@@ -247,7 +250,8 @@ TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
       setrlimit(RLIMIT_CORE, &noCore);
       installSignalHandling();
       OutputFile file(unnamed());
-      if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half")) _exit(1);
+      if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half"))
+        _exit(kCannotOpen);
       if (c.how == kSent) kill(getpid(), c.signal);
       if (c.how == kAbort) std::abort();
       if (c.how == kBadAddress) {
@@ -255,17 +259,18 @@ TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
         volatile std::uintptr_t address = 8;
         *reinterpret_cast<volatile int*>(address) = 1;
       }
-      _exit(2);
+      _exit(kLivedOn);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const bool faultSignal = c.signal == SIGSEGV || c.signal == SIGBUS;
     if (kSanitized && faultSignal && !(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)) {
       // The sanitizer's own handler took over: it reports, then aborts or
-      // exits with 1.
+      // exits with a status of its own.
       EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
-                  (WIFEXITED(status) && WEXITSTATUS(status) == 1))
-          << c.signal;
+                  (WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
+                   WEXITSTATUS(status) != kCannotOpen && WEXITSTATUS(status) != kLivedOn))
+          << c.signal << ": status " << status;
     } else {
       ASSERT_TRUE(WIFSIGNALED(status)) << c.signal << ": exit status " << WEXITSTATUS(status);
       EXPECT_EQ(WTERMSIG(status), c.signal);
