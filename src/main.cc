@@ -19,6 +19,7 @@
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
+#include "platform/signals.h"
 #include "run.h"
 
 namespace {
@@ -57,13 +58,15 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   OutputStream outf(outputFile.descriptor());
 
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
-  std::cout << kOpenedPrefix << inputPath << kOpenedSuffix << std::endl;
+  std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   outf.close();
   // Only a complete output file takes the place of the old one.
   if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
     return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
   }
+  // From here a broken pipe no longer means the output is as it was.
+  reportBrokenPipe();
 
   std::cout << kClosingText << std::flush;
   if (standardOutputError() == 0) pauseForKey();

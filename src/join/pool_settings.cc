@@ -20,6 +20,24 @@ long parseCount(const char* text, long max) {
   return value;
 }
 
+// `text` with its control bytes escaped, so that the warning stays one line
+// and cannot steer the terminal.
+std::string escaped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out.push_back(*p);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag) {
@@ -28,7 +46,7 @@ std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag) {
   if (const char* asked = std::getenv("RELJOIN_THREADS")) {
     long n = parseCount(asked, kMaxThreads);
     if (n == 0) {
-      diag << "reljoin: warning: RELJOIN_THREADS='" << asked
+      diag << "reljoin: warning: RELJOIN_THREADS='" << escaped(asked)
            << "' is not a number of threads from 1 on; using " << threads << std::endl;
     } else if (n > kMaxThreads) {
       diag << "reljoin: warning: RELJOIN_THREADS='" << asked << "' is more than " << kMaxThreads

@@ -1,11 +1,34 @@
 #include "platform/console.h"
 
+#include <cstdio>
 #include <iostream>
 #include <streambuf>
+#include <string>
 
 #include "platform/files.h"
 
 namespace {
+
+bool gTerminal = false;
+
+// Appends `c` to `out` as a terminal should show it.
+void appendShown(unsigned char c, bool lineFeedToo, std::string& out) {
+  if (c == '\n' && !lineFeedToo) {
+    out.push_back('\n');
+  } else if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\r') {
+    out += "\\r";
+  } else if (c == '\t') {
+    out += "\\t";
+  } else if (c < 0x20 || c == 0x7F) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", c);
+    out += escape;
+  } else {
+    out.push_back(static_cast<char>(c));
+  }
+}
 
 class StandardOutputBuffer : public std::streambuf {
  public:
@@ -28,7 +51,15 @@ class StandardOutputBuffer : public std::streambuf {
 
  private:
   void send() {
-    if (error_ == 0) writeStandardOutput(pbase(), static_cast<size_t>(pptr() - pbase()), error_);
+    const size_t n = static_cast<size_t>(pptr() - pbase());
+    if (error_ == 0 && !gTerminal) writeStandardOutput(pbase(), n, error_);
+    if (error_ == 0 && gTerminal) {
+      std::string shown;
+      for (size_t i = 0; i < n; ++i) {
+        appendShown(static_cast<unsigned char>(pbase()[i]), false, shown);
+      }
+      writeStandardOutput(shown.data(), shown.size(), error_);
+    }
     setp(buffer_, buffer_ + sizeof buffer_);
   }
 
@@ -42,8 +73,16 @@ StandardOutputBuffer* gWatched = nullptr;
 }  // namespace
 
 void watchStandardOutput() {
+  gTerminal = standardOutputIsTerminal();
   if (gWatched == nullptr) gWatched = new StandardOutputBuffer;
   std::cout.rdbuf(gWatched);
 }
 
 int standardOutputError() { return gWatched == nullptr ? 0 : gWatched->error(); }
+
+std::string shownOnConsole(std::string_view text) {
+  if (!gTerminal) return std::string(text);
+  std::string shown;
+  for (char c : text) appendShown(static_cast<unsigned char>(c), true, shown);
+  return shown;
+}

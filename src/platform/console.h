@@ -1,13 +1,25 @@
 #ifndef RELJOIN_PLATFORM_CONSOLE_H_
 #define RELJOIN_PLATFORM_CONSOLE_H_
 
+#include <string>
+#include <string_view>
+
 // Standard output's errors.
 
 // Makes standard output's failures known: std::cout goes to standard output
 // through a buffer of its own that remembers the first write that failed
 // (and drops the rest). Bytes and flushes stay exactly as std::cout gives
-// them, but for the CR that Windows puts before each line feed.
+// them, but for the CR that Windows puts before each line feed, and but for
+// control bytes on a terminal: there, names from the input could otherwise
+// retitle the window or clear the screen, so every control byte other than
+// the line feed is shown as an escape, as the warnings show them: \t, \r,
+// or \x followed by two hexadecimal digits (ESC is \x1B). Standard output
+// that is no terminal gets every byte unchanged.
 void watchStandardOutput();
+
+// The escapes that a terminal shows for `text`, line feeds included (\n):
+// for a text that should stay on one line. Without a terminal, `text`.
+std::string shownOnConsole(std::string_view text);
 
 // 0 while every write to standard output since watchStandardOutput() has
 // succeeded; else the system's error number of the first that failed (see

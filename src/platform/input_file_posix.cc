@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "model/huge_allocator.h"
+#include "platform/open_for_reading.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool readAll(int fd, size_t sizeHint, InputBytes& bytes, int& error) {
 
 bool readInputFile(const char* path, InputBytes& bytes, int& error, unsigned long long& device,
                    unsigned long long& inode) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = openForReading(path);
   if (fd < 0) {
     error = errno;
     return false;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct PathEnd;  // path_walk_posix.h
+
 // The file that a run writes its result to.
 //
 // Where it can, the run writes into a new file in the output's folder, and
@@ -11,13 +13,26 @@
 // for byte as it was and leaves no new file behind. This is done when the
 // output, after following symbolic links, is a regular file with one link
 // that the run may write, or does not exist yet. The new file gets the old
-// one's permission bits and owner (a new output: 0666 less the umask); a
-// symbolic link stays a link, and the file it points to is replaced.
+// one's permission bits, owner and extended attributes (ACLs among them; a
+// new output: 0666 less the umask); a symbolic link stays a link, and the
+// file it points to is replaced.
 //
 // Everything else is opened, emptied and written in place, as a plain open
 // for writing would: a file with more than one hard link, a FIFO, a device,
-// a file in a folder where no new file may be created, or one whose owner
-// the new file could not keep.
+// a file in a folder where no new file may be created, or one whose owner or
+// extended attributes the new file could not keep. The caller's standard
+// output or error (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or any name of
+// the same file) is neither emptied nor replaced: the run writes through
+// that descriptor, at its position.
+//
+// POSIX: the path is looked up one folder at a time, and every decision is
+// made from what was opened, never from a name looked up earlier, so that
+// another user renaming files in a shared folder meanwhile cannot aim the
+// writes elsewhere. In a sticky folder that every user may write to (/tmp),
+// a symbolic link, a file or a FIFO owned neither by this process's user
+// nor by the folder's owner is refused with EACCES, whatever the system's
+// protected_* settings: such a link is not followed, and such a file is not
+// opened. More than 40 symbolic links on the way fail with ELOOP.
 //
 // On Windows the new file always has a name (.reljoin-*.tmp beside the
 // output) and takes the output's place through ReplaceFileW, which keeps the
@@ -56,12 +71,20 @@ class OutputFile {
 
   int openInPlace(const std::string& path);
   void discard();
+  // POSIX: the steps of open() once the output's folder is open.
+  int openAt(PathEnd& end);
+  int openNew(PathEnd& end);
+  int openSystemLink(PathEnd& end);
+  int writeInPlace(int fd);
+  int replaceWith(int fresh, bool isUnnamed, PathEnd& end);
 
   bool unnamed_;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
   int kept_ = -1;       // a second descriptor of an unnamed new file
-  std::string target_;  // the output with symbolic links followed
+  std::string target_;  // Windows: the output with symbolic links followed
+  int folder_ = -1;     // POSIX: the folder that holds the output, while replacing it
+  std::string name_;    // POSIX: the output's name in that folder
 };
 
 #endif  // RELJOIN_PLATFORM_OUTPUT_FILE_H_

@@ -11,79 +11,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/extended_attributes.h"
 #include "platform/files.h"
+#include "platform/path_walk_posix.h"
 #include "platform/signal_cleanup.h"
 
 namespace {
 
-// The name of the new file while it has one, for the signal handler, which
-// may only read plain memory. The name is complete before gNamed is set.
-char gNewName[PATH_MAX];
+// The new file's name while it has one, and the folder that holds it, for
+// the signal handler, which may only read plain memory. Both are set before
+// gNamed is.
+char gNewName[32];
+std::atomic<int> gNewFolder{-1};
 std::atomic<bool> gNamed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads gNamed");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads gNewFolder");
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+// open()'s answer when the output's name changed between looking at it and
+// opening it: the caller looks again.
+constexpr int kLookAgain = -1;
 
-// A link that another user may have planted: in a sticky folder that every
-// user may write to (/tmp), owned neither by this process nor by the
-// folder's owner. The kernel's protected_symlinks refuses such links where
-// it is on; since the links are followed here by hand, the same rule is
-// applied whatever the system's setting.
-bool plantedLink(const std::string& path, const struct stat& link) {
-  struct stat folder;
-  if (stat(folderOf(path).c_str(), &folder) != 0) return true;
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return shared && link.st_uid != geteuid() && link.st_uid != folder.st_uid;
-}
-
-// Follows symbolic links from `path` as opening it would, up to the name
-// that is no link (which need not exist). False with `error` set when the
-// links cannot be followed to their end (0), or must not be (EACCES).
-bool followLinks(std::string& path, int& error) {
-  error = 0;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-    if (plantedLink(path, info)) {
-      error = EACCES;
-      return false;
-    }
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return false;
-    const std::string to(target, static_cast<size_t>(n));
-    path = to[0] == '/' ? to : folderOf(path) + "/" + to;
-  }
-  return false;
-}
-
-// Puts a fresh hidden name in `folder` into gNewName; false when it would be
-// too long.
-bool pickNewName(const std::string& folder) {
+void pickNewName() {
   static std::minstd_rand random(std::random_device{}());
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = folder + "/.reljoin-";
+  std::string name = ".reljoin-";
   for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  if (name.size() >= sizeof gNewName) return false;
   std::memcpy(gNewName, name.c_str(), name.size() + 1);
-  return true;
 }
 
 // Runs `create` on fresh hidden names in `folder` until one is free. gNamed
 // is set before each try, so that a signal never misses a file that the try
 // made. Returns what `create` gave: its result, or -1 with errno set.
 template <typename Create>
-int withNewName(const std::string& folder, Create create) {
+int withNewName(int folder, Create create) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!pickNewName(folder)) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
+    pickNewName();
+    gNewFolder = folder;
     gNamed = true;
     const int result = create();
     if (result >= 0) return result;
@@ -95,13 +58,18 @@ int withNewName(const std::string& folder, Create create) {
   return -1;
 }
 
+void forgetNewName(int folder) {
+  unlinkat(folder, gNewName, 0);
+  gNamed = false;
+}
+
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // An unnamed new file in `folder`, or -1. It can get a name later only
 // through /proc, so without /proc there is none.
-int createUnnamed(const std::string& folder) {
+int createUnnamed(int folder) {
 #ifdef O_TMPFILE
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0 && access(descriptorPath(fd).c_str(), F_OK) != 0) {
     ::close(fd);
     return -1;
@@ -113,17 +81,19 @@ int createUnnamed(const std::string& folder) {
 #endif
 }
 
-int createHidden(const std::string& folder) {
-  return withNewName(folder, [] {
-    return ::open(gNewName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+int createHidden(int folder) {
+  return withNewName(folder, [folder] {
+    return openat(folder, gNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0600);
   });
 }
 
 // A new file in `folder` with permission bits `perms` and, when `old` is
-// given, its owner and group: unnamed when `unnamed` and the file system
-// allows, else named in gNewName. Returns its descriptor, or -1 when no such
-// file can be made.
-int createNewFile(const std::string& folder, bool unnamed, mode_t perms, const struct stat* old,
+// given, the owner, group and extended attributes (ACLs among them) of the
+// open file `oldFd`: unnamed when `unnamed` and the file system allows,
+// else named gNewName. Returns its descriptor, or -1 when no such file can
+// be made.
+int createNewFile(int folder, bool unnamed, mode_t perms, const struct stat* old, int oldFd,
                   bool& isUnnamed) {
   int fd = unnamed ? createUnnamed(folder) : -1;
   isUnnamed = fd >= 0;
@@ -135,12 +105,12 @@ int createNewFile(const std::string& folder, bool unnamed, mode_t perms, const s
     kept = fchown(fd, old->st_uid, old->st_gid) == 0;
   }
   if (kept && (now.st_mode & 07777) != perms) kept = fchmod(fd, perms) == 0;
+  // After the owner: a change of owner drops some attributes (file
+  // capabilities) that the old file kept.
+  if (kept && old != nullptr) kept = copyExtendedAttributes(oldFd, fd);
   if (!kept) {
     ::close(fd);
-    if (!isUnnamed) {
-      unlink(gNewName);
-      gNamed = false;
-    }
+    if (!isUnnamed) forgetNewName(folder);
     return -1;
   }
   return fd;
@@ -152,10 +122,50 @@ mode_t currentUmask() {
   return mask;
 }
 
+bool openForWriting(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// The standard stream (1 or 2) open for writing on the file that `info`
+// describes, or -1.
+int standardStreamOf(const struct stat& info) {
+  for (int fd = 1; fd <= 2; ++fd) {
+    struct stat stream;
+    if (fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino &&
+        openForWriting(fd)) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// The descriptor N that a name N in this process's own /proc/self/fd
+// stands for, or -1 when `end` is no such name.
+int ownDescriptorNamed(const PathEnd& end) {
+  if (end.name.empty() || end.name.size() > 6) return -1;
+  int n = 0;
+  for (char c : end.name) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  struct stat folder;
+  struct stat own;
+  if (fstat(end.folder.get(), &folder) != 0 || stat("/proc/self/fd", &own) != 0) return -1;
+  return folder.st_dev == own.st_dev && folder.st_ino == own.st_ino ? n : -1;
+}
+
+// A copy of `fd`, at 3 or above, which the output stream may close.
+int copyOfDescriptor(int fd, int& error) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) error = errno;
+  return copy;
+}
+
 }  // namespace
 
 void removeUnfinishedOutput() {
-  if (gNamed.load()) unlink(gNewName);
+  if (gNamed.load()) unlinkat(gNewFolder.load(), gNewName, 0);
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -169,46 +179,142 @@ int OutputFile::openInPlace(const std::string& path) {
 }
 
 int OutputFile::open(const std::string& path) {
-  target_ = path;
+  // A name that ends with '/' is a folder, which the plain open refuses
+  // without writing anything.
   if (path.empty() || path.back() == '/') return openInPlace(path);
-  int linkError = 0;
-  if (!followLinks(target_, linkError)) return linkError != 0 ? linkError : openInPlace(path);
-
-  bool isUnnamed = false;
-  struct stat old;
-  if (stat(target_.c_str(), &old) != 0) {
-    if (errno != ENOENT) return openInPlace(path);
-    fd_ = createNewFile(folderOf(target_), unnamed_, 0666 & ~currentUmask(), nullptr, isUnnamed);
-  } else {
-    if (!S_ISREG(old.st_mode) || old.st_nlink != 1) return openInPlace(path);
-    // Only a file that the run may write is replaced, and opening it gives
-    // the error that writing it in place would.
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno;
-    if (fstat(fd, &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1) {
-      fd_ = createNewFile(folderOf(target_), unnamed_, old.st_mode & 0777, &old, isUnnamed);
-    }
-    if (fd_ < 0) {
-      if (ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-      }
-      fd_ = fd;
-      mode_ = Mode::kInPlace;
-      return 0;
-    }
-    ::close(fd);
+  // Each try decides from what it opened; one whose name changed under it
+  // (another process renaming files in the folder) tries again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    PathEnd end;
+    if (const int error = walkPath(path, end)) return error;
+    if (end.name == "." || end.name == "..") return EISDIR;
+    const int result = end.systemLink ? openSystemLink(end) : openAt(end);
+    if (result != kLookAgain) return result;
   }
-  if (fd_ < 0) return openInPlace(path);
+  return EAGAIN;
+}
+
+int OutputFile::openSystemLink(PathEnd& end) {
+  // /dev/stdout, /dev/fd/N and /proc/self/fd/N: the caller's own open
+  // descriptor, written at its position, as a shell's redirection is.
+  const int own = ownDescriptorNamed(end);
+  int error = 0;
+  if (own >= 0) {
+    if (!openForWriting(own)) return EBADF;
+    fd_ = copyOfDescriptor(own, error);
+    if (fd_ < 0) return error;
+    mode_ = Mode::kInPlace;
+    return 0;
+  }
+  // Another process's descriptor, or a link of /proc such as cwd: only the
+  // kernel can follow it, to whatever it opens.
+  const char* name = end.name.c_str();
+  int fd = openat(end.folder.get(), name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENXIO)
+    fd = openat(end.folder.get(), name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  return writeInPlace(fd);
+}
+
+int OutputFile::openAt(PathEnd& end) {
+  const int folder = end.folder.get();
+  const char* name = end.name.c_str();
+  struct stat holder;
+  struct stat seen;
+  if (fstat(folder, &holder) != 0) return errno;
+  if (fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? openNew(end) : errno;
+  }
+  if (S_ISLNK(seen.st_mode)) return kLookAgain;
+  // Another user's file or FIFO in a shared sticky folder may be a trap:
+  // writing it could hand the output to them or overwrite what a link of
+  // theirs points to.
+  if ((S_ISREG(seen.st_mode) || S_ISFIFO(seen.st_mode)) && plantedByAnotherUser(holder, seen)) {
+    return EACCES;
+  }
+  // O_NONBLOCK until the file is known: opening a FIFO would wait for a
+  // reader. O_NOFOLLOW: a link put in its place since fstatat fails here.
+  int fd = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENXIO && S_ISFIFO(seen.st_mode)) {
+    // A FIFO of the user's own with no reader yet: wait for one, as writing
+    // to a FIFO does.
+    fd = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd < 0) return errno == ELOOP || errno == ENOENT ? kLookAgain : errno;
+  struct stat now;
+  if (fstat(fd, &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {
+    ::close(fd);
+    return kLookAgain;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+  if (S_ISREG(now.st_mode) && now.st_nlink == 1 && standardStreamOf(now) < 0) {
+    bool isUnnamed = false;
+    const int fresh = createNewFile(folder, unnamed_, now.st_mode & 0777, &now, fd, isUnnamed);
+    if (fresh >= 0) {
+      ::close(fd);
+      return replaceWith(fresh, isUnnamed, end);
+    }
+  }
+  return writeInPlace(fd);
+}
+
+int OutputFile::openNew(PathEnd& end) {
+  bool isUnnamed = false;
+  const int folder = end.folder.get();
+  const int fresh = createNewFile(folder, unnamed_, 0666 & ~currentUmask(), nullptr, -1, isUnnamed);
+  if (fresh >= 0) return replaceWith(fresh, isUnnamed, end);
+  // No new file could be made beside it: create the output itself.
+  const int fd = openat(folder, end.name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? kLookAgain : errno;
+  fd_ = fd;
+  mode_ = Mode::kInPlace;
+  return 0;
+}
+
+int OutputFile::writeInPlace(int fd) {
+  int error = 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+    ::close(fd);
+    return error;
+  }
+  // The caller's standard output or error: written through that descriptor
+  // at its position, so that nothing written there before is lost and the
+  // console lines and the output come in the order written.
+  if (const int stream = standardStreamOf(info); stream >= 0) {
+    ::close(fd);
+    fd_ = copyOfDescriptor(stream, error);
+    if (fd_ < 0) return error;
+    mode_ = Mode::kInPlace;
+    return 0;
+  }
+  if (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+    error = errno;
+    ::close(fd);
+    return error;
+  }
+  fd_ = fd;
+  mode_ = Mode::kInPlace;
+  return 0;
+}
+
+int OutputFile::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
+  fd_ = fresh;
+  folder_ = end.folder.release();
+  name_ = end.name;
   mode_ = isUnnamed ? Mode::kUnnamed : Mode::kHidden;
   if (isUnnamed) {
     kept_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (kept_ < 0) {
+      const int error = errno;
       ::close(fd_);
       fd_ = -1;
-      mode_ = Mode::kClosed;
-      return openInPlace(path);
+      discard();
+      return error;
     }
   }
   return 0;
@@ -217,8 +323,8 @@ int OutputFile::open(const std::string& path) {
 int OutputFile::finish() {
   if (mode_ == Mode::kUnnamed) {
     const std::string from = descriptorPath(kept_);
-    const int linked = withNewName(folderOf(target_), [&] {
-      return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, gNewName, AT_SYMLINK_FOLLOW);
+    const int linked = withNewName(folder_, [&] {
+      return linkat(AT_FDCWD, from.c_str(), folder_, gNewName, AT_SYMLINK_FOLLOW);
     });
     if (linked != 0) {
       const int error = errno;
@@ -227,25 +333,22 @@ int OutputFile::finish() {
     }
   }
   if (mode_ == Mode::kUnnamed || mode_ == Mode::kHidden) {
-    if (rename(gNewName, target_.c_str()) != 0) {
+    if (renameat(folder_, gNewName, folder_, name_.c_str()) != 0) {
       const int error = errno;
       discard();
       return error;
     }
     gNamed = false;
   }
-  if (kept_ >= 0) ::close(kept_);
-  kept_ = -1;
-  mode_ = Mode::kClosed;
+  discard();
   return 0;
 }
 
 void OutputFile::discard() {
-  if (gNamed && (mode_ == Mode::kUnnamed || mode_ == Mode::kHidden)) {
-    unlink(gNewName);
-    gNamed = false;
-  }
+  if (gNamed && (mode_ == Mode::kUnnamed || mode_ == Mode::kHidden)) forgetNewName(folder_);
   if (kept_ >= 0) ::close(kept_);
   kept_ = -1;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
   mode_ = Mode::kClosed;
 }

@@ -13,4 +13,10 @@
 // pipe, which then makes a write fail instead.
 void installSignalHandling();
 
+// Once the output file is complete, a closed pipe on standard output no
+// longer ends the process (which would say the output is as it was): the
+// write fails instead, and the run reports it with its own status. Windows
+// has no such signal.
+void reportBrokenPipe();
+
 #endif  // RELJOIN_PLATFORM_SIGNALS_H_

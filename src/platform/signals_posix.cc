@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <csignal>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,24 +10,50 @@
 
 namespace {
 
-// The asynchronous signals whose default action ends the process. The
-// synchronous ones (a crash) are left alone: their handler could not trust
-// the process's memory.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM};
+// What each signal did before the handler took it over, to hand it back.
+struct sigaction gBefore[NSIG];
+
+// The signals whose default action ends the process, but for SIGXFSZ,
+// which is ignored, and SIGKILL, which no handler sees. Each one that the
+// handler can take removes the unfinished output first.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                              SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+                              SIGTRAP, SIGABRT, SIGBUS,  SIGSEGV,   SIGFPE,  SIGILL};
+#ifdef SIGIO
+  signals.push_back(SIGIO);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+#endif
+  return signals;
+}
+
+// A fault of the running code itself (not one sent by kill): returning from
+// the handler runs the faulting instruction again, which then meets the
+// action from before (the default, or a sanitizer's report).
+bool raisedByAFault(int signal, const siginfo_t* info) {
+  const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE ||
+                     signal == SIGILL || signal == SIGTRAP || signal == SIGSYS;
+  return fault && info != nullptr && info->si_code > 0;
+}
 
 // Runs on whichever thread the signal reached; only async-signal-safe calls.
-void endBySignal(int signal) {
+void endBySignal(int signal, siginfo_t* info, void*) {
   removeUnfinishedOutput();
   restorePausedTerminal();
-  struct sigaction byDefault = {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
+  sigaction(signal, &gBefore[signal], nullptr);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  if (raisedByAFault(signal, info)) return;
   raise(signal);
   _exit(128 + signal);
 }
@@ -36,15 +63,21 @@ void endBySignal(int signal) {
 void installSignalHandling() {
   std::signal(SIGXFSZ, SIG_IGN);
 
+  const std::vector<int> signals = endingSignals();
   struct sigaction handler = {};
-  handler.sa_handler = endBySignal;
+  handler.sa_sigaction = endBySignal;
+  handler.sa_flags = SA_SIGINFO;
   // The handler's thread takes no second ending signal while it cleans up;
   // one on another thread runs the same steps again, which is harmless.
   sigemptyset(&handler.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&handler.sa_mask, signal);
-  for (int signal : kEndingSignals) {
-    struct sigaction before;
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+  for (int signal : signals) sigaddset(&handler.sa_mask, signal);
+  for (int signal : signals) {
+    if (signal <= 0 || signal >= NSIG) continue;
+    struct sigaction& before = gBefore[signal];
+    if (sigaction(signal, nullptr, &before) != 0) continue;
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &handler, nullptr);
   }
 }
+
+void reportBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }

@@ -26,3 +26,5 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 // fails returns its error. Ctrl-C and Ctrl-Break in the console, and closing
 // the console window, first remove the unfinished output file.
 void installSignalHandling() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+void reportBrokenPipe() {}

@@ -63,7 +63,8 @@ inline ProgramRun runReljoin(const std::vector<std::string>& args, const WorkDir
     ADD_FAILURE() << "running as root needs " << setpriv << " (util-linux) to drop privileges";
     return ProgramRun();
   }
-  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram};
+  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                      runnableByNobody(kProgram)};
   wrapped.insert(wrapped.end(), args.begin(), args.end());
   return runProgram(setpriv, wrapped, dir.path());
 }

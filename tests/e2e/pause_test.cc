@@ -73,6 +73,22 @@ TEST(Pause, InterruptWhileWaitingRestoresTheTerminal) {
   EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
 }
 
+// Ctrl-Z while the program waits, then `fg`: the shell gets the terminal
+// as it was (echo, whole lines), and the resumed wait takes one key again,
+// unechoed, without a line end.
+TEST(Pause, StopAndContinueWhileWaiting) {
+  std::string work;
+  TerminalSetup setup = typing("\x1a");
+  setup.jobControl = true;
+  setup.thenWaitFor = ">";
+  setup.thenKeys = "#";
+  TerminalRun run = runOn(setup, work);
+  EXPECT_EQ(run.program.status, 0);
+  EXPECT_EQ(run.program.out, kConsole + kPrompt + "<stopped echo=1 lines=1>\r\n");
+  EXPECT_EQ(run.unread, "");
+  EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
+}
+
 // Nobody sees the prompt: the program ends at once, showing none.
 TEST(Pause, DoesNotWaitWhereNobodySeesThePrompt) {
   {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,6 +61,43 @@ std::string makeTempDir() {
   return pattern;
 }
 
+namespace {
+
+// The copies that runnableByNobody made, removed with their folders when the
+// test program ends.
+class CopiesForNobody {
+ public:
+  ~CopiesForNobody() {
+    for (const auto& [program, copy] : copies_) {
+      unlink(copy.c_str());
+      rmdir(copy.substr(0, copy.rfind('/')).c_str());
+    }
+  }
+  const std::string& copyOf(const std::string& program) {
+    auto found = copies_.find(program);
+    if (found != copies_.end()) return found->second;
+    const std::string dir = makeTempDir();
+    const std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
+    std::string bytes;
+    if (!readFile(program, bytes)) throw std::runtime_error("cannot read " + program);
+    writeFile(copy, bytes);
+    if (chmod(dir.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) {
+      throw std::runtime_error("cannot open " + copy + " to every user");
+    }
+    return copies_.emplace(program, copy).first->second;
+  }
+
+ private:
+  std::map<std::string, std::string> copies_;
+};
+
+}  // namespace
+
+const std::string& runnableByNobody(const std::string& program) {
+  static CopiesForNobody copies;
+  return geteuid() == 0 ? copies.copyOf(program) : program;
+}
+
 std::vector<std::string> subfolderNames(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* folder = opendir(dir.c_str())) {
@@ -99,6 +137,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   std::string outPath = dir + "/stdout";
   std::string errPath = dir + "/stderr";
   std::vector<char*> argv = argvOf(program, args);
+  const std::string& executed =
+      setup.unprivileged && geteuid() == 0 ? runnableByNobody(program) : program;
   const bool watched = !setup.signalAfter.empty();
   int outPipe[2] = {-1, -1};
   if ((watched || setup.brokenPipe) && pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
@@ -129,7 +169,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(126);
     }
-    execv(program.c_str(), argv.data());
+    execv(executed.c_str(), argv.data());
     _exit(127);
   }
   ProgramRun run;
@@ -188,6 +228,40 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
       int out = open(setup.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || dup2(out, 1) < 0) _exit(126);
     }
+    if (setup.jobControl) {
+      // A shell's part: the job in the foreground, and `fg` after each stop.
+      signal(SIGTTOU, SIG_IGN);
+      termios shellSettings{};
+      tcgetattr(0, &shellSettings);
+      pid_t job = fork();
+      if (job == 0) {
+        signal(SIGTTOU, SIG_DFL);
+        if (setpgid(0, 0) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      tcsetpgrp(0, job);
+      int raw = 0;
+      for (;;) {
+        if (waitpid(job, &raw, WUNTRACED) < 0) {
+          if (errno == EINTR) continue;
+          _exit(126);
+        }
+        if (!WIFSTOPPED(raw)) break;
+        tcsetpgrp(0, getpgrp());
+        termios now{};
+        tcgetattr(0, &now);
+        const std::string shown = "<stopped echo=" + std::to_string((now.c_lflag & ECHO) ? 1 : 0) +
+                                  " lines=" + std::to_string((now.c_lflag & ICANON) ? 1 : 0) + ">";
+        if (write(1, shown.data(), shown.size()) < 0) _exit(126);
+        // As a shell does, whatever the job left.
+        tcsetattr(0, TCSANOW, &shellSettings);
+        tcsetpgrp(0, job);
+        kill(-job, SIGCONT);
+      }
+      _exit(statusOf(raw));
+    }
     if (setup.background) {
       // This process stays the terminal's foreground; the program runs in a
       // group of its own, and this process ends as it does.
@@ -207,6 +281,8 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
   }
 
   bool typed = setup.waitFor.empty();
+  bool typedThen = setup.thenWaitFor.empty();
+  size_t typedAt = 0;
   bool ended = false;
   int raw = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -215,6 +291,12 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
       tcgetattr(slave, &run.whileWaiting);
       if (write(master, setup.keys.data(), setup.keys.size()) < 0) break;
       typed = true;
+      typedAt = run.program.out.size();
+    }
+    if (typed && !typedThen &&
+        run.program.out.find(setup.thenWaitFor, typedAt) != std::string::npos) {
+      if (write(master, setup.thenKeys.data(), setup.thenKeys.size()) < 0) break;
+      typedThen = true;
     }
     // Once the program has ended, whatever it wrote is read without waiting.
     pollfd p{master, POLLIN, 0};

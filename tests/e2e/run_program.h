@@ -48,6 +48,15 @@ struct TerminalSetup {
   std::string stdoutFile;
   // The program runs in a process group of its own, in the background.
   bool background = false;
+  // The program runs as a job of a shell with job control: in a process
+  // group of its own, the terminal's foreground. When it stops, the shell
+  // takes the terminal back, shows "<stopped echo=E lines=L>" (E and L 1
+  // or 0: whether the terminal echoes and reads whole lines), puts back its
+  // own settings, and resumes the job in the foreground, as `fg` does.
+  bool jobControl = false;
+  // Typed once the terminal has shown `thenWaitFor` after `keys`.
+  std::string thenWaitFor;
+  std::string thenKeys;
 };
 
 // What a run on a terminal gave.
@@ -80,6 +89,12 @@ void writeFile(const std::string& path, const std::string& bytes);
 
 // A new empty folder under the system's temporary folder.
 std::string makeTempDir();
+
+// The program to run as the user nobody: when the test runs as root, a copy
+// of `program` in a folder of its own that every user may enter (the build
+// folder may be one that nobody can reach, such as a clone in /root), made
+// once and removed when the tests end; otherwise `program` itself.
+const std::string& runnableByNobody(const std::string& program);
 
 // The names of the folders in `dir`, sorted; hidden ones are left out.
 std::vector<std::string> subfolderNames(const std::string& dir);

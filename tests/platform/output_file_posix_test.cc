@@ -6,11 +6,13 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -206,6 +208,76 @@ TEST_P(OutputFileTest, TerminationSignalLeavesOldOutputAndNoNewFile) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(names(), Names({"out.txt"}));
   EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+}
+
+// A sanitizer build handles faults itself, after the program's handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every signal that ends the process and that a handler can see removes
+// the new file first, whether it was sent by another process or raised by
+// a fault of the program itself; the process still ends by that signal (or,
+// under a sanitizer, with the sanitizer's report of a fault signal).
+TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
+  enum How { kSent, kAbort, kBadAddress };
+  // The child's own ways to end, told apart from a sanitizer's.
+  constexpr int kCannotOpen = 70;
+  constexpr int kLivedOn = 71;
+  const struct {
+    int signal;
+    How how;
+  } cases[] = {
+      {SIGPROF, kSent},  {SIGIO, kSent},         {SIGPWR, kSent},  {SIGSTKFLT, kSent},
+      {SIGSYS, kSent},   {SIGTRAP, kSent},       {SIGBUS, kSent},  {SIGSEGV, kSent},
+      {SIGRTMIN, kSent}, {SIGRTMAX, kSent},      {SIGALRM, kSent}, {SIGUSR1, kSent},
+      {SIGABRT, kAbort}, {SIGSEGV, kBadAddress},
+  };
+  for (const auto& c : cases) {
+    writeAll(path("out.txt"), "old bytes\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      installSignalHandling();
+      OutputFile file(unnamed());
+      if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half"))
+        _exit(kCannotOpen);
+      if (c.how == kSent) kill(getpid(), c.signal);
+      if (c.how == kAbort) std::abort();
+      if (c.how == kBadAddress) {
+        // An address the compiler cannot see is bad, so the store is made.
+        volatile std::uintptr_t address = 8;
+        *reinterpret_cast<volatile int*>(address) = 1;
+      }
+      _exit(kLivedOn);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool faultSignal = c.signal == SIGSEGV || c.signal == SIGBUS;
+    if (kSanitized && faultSignal && !(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)) {
+      // The sanitizer's own handler took over: it reports, then aborts or
+      // exits with a status of its own.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
+                   WEXITSTATUS(status) != kCannotOpen && WEXITSTATUS(status) != kLivedOn))
+          << c.signal << ": status " << status;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.signal << ": exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+    EXPECT_EQ(names(), Names({"out.txt"})) << "signal " << c.signal;
+    EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, OutputFileTest, testing::Bool(),

@@ -1,0 +1,124 @@
+#include "platform/path_walk_posix.h"
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
+namespace {
+
+// A descriptor that only names a folder: it needs no permission to read
+// the folder, only to pass through it, as a lookup does.
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Pushes the names of `path` onto `pending`, last name first, so that the
+// back is the next name to look up. A path that ends with '/' names a
+// folder, which "." keeps in mind.
+void pushNames(const std::string& path, std::vector<std::string>& pending) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) names.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  if (!path.empty() && path.back() == '/') names.push_back(".");
+  pending.insert(pending.end(), names.rbegin(), names.rend());
+}
+
+bool onProcFileSystem(int folder) {
+#ifdef __linux__
+  struct statfs info;
+  constexpr long kProcMagic = 0x9fa0;
+  return fstatfs(folder, &info) == 0 && static_cast<long>(info.f_type) == kProcMagic;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
+}  // namespace
+
+void FolderHandle::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+}
+
+int walkPath(const std::string& path, PathEnd& end) {
+  if (path.empty()) return ENOENT;
+  std::vector<std::string> pending;
+  pushNames(path, pending);
+  if (pending.empty()) pending.push_back(".");
+  FolderHandle folder(::open(path[0] == '/' ? "/" : ".", kFolderFlags));
+  if (folder.get() < 0) return errno;
+  int links = 0;
+  std::string lastName;
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (name == "." && !last) continue;
+
+    struct stat entry;
+    if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last) return errno;
+      lastName = std::move(name);
+      break;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      if (++links > kMaxLinks) return ELOOP;
+      struct stat holder;
+      if (fstat(folder.get(), &holder) != 0) return errno;
+      if (plantedByAnotherUser(holder, entry)) return EACCES;
+      if (last && onProcFileSystem(folder.get())) {
+        end.systemLink = true;
+        end.folder = std::move(folder);
+        end.name = std::move(name);
+        return 0;
+      }
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(folder.get(), name.c_str(), target, sizeof target);
+      if (n < 0) return errno;
+      if (n == 0) return ENOENT;
+      if (static_cast<size_t>(n) >= sizeof target) return ENAMETOOLONG;
+      const std::string to(target, static_cast<size_t>(n));
+      if (to[0] == '/') {
+        folder.reset(::open("/", kFolderFlags));
+        if (folder.get() < 0) return errno;
+      }
+      pushNames(to, pending);
+      if (pending.empty()) pending.push_back(".");
+      continue;
+    }
+    if (last) {
+      lastName = std::move(name);
+      break;
+    }
+    if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
+    // O_NOFOLLOW: a link put in the folder's place since fstatat fails here
+    // instead of being followed unchecked.
+    FolderHandle next(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (next.get() < 0) return errno;
+    folder = std::move(next);
+  }
+  end.systemLink = false;
+  end.folder = std::move(folder);
+  end.name = std::move(lastName);
+  return 0;
+}

@@ -1,0 +1,106 @@
+// Opening the input: as a plain open would, through folders, links and the
+// system's own links (/dev/stdin, /dev/fd/N), but never through a symbolic
+// link that another user planted in a shared sticky folder.
+
+#include "platform/open_for_reading.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OpenForReadingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/reljoin-open-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    run("mkdir sub shared && chmod 1777 shared && printf 'bytes\\n' >sub/file && "
+        "ln -s sub/file link && ln -s ../sub shared/mine && ln -s ../sub/file shared/theirs");
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  void run(const std::string& commands) {
+    ASSERT_EQ(std::system(("cd '" + dir_ + "' && " + commands).c_str()), 0) << commands;
+  }
+
+  // What opening `path` (relative to the test's folder) gives: the file's
+  // first line, or the error's name.
+  std::string opened(const std::string& path) {
+    const int fd = openForReading((dir_ + "/" + path).c_str());
+    if (fd < 0) {
+      switch (errno) {
+        case EACCES:
+          return "EACCES";
+        case ELOOP:
+          return "ELOOP";
+        case ENOENT:
+          return "ENOENT";
+        case ENOTDIR:
+          return "ENOTDIR";
+        default:
+          return "errno " + std::to_string(errno);
+      }
+    }
+    char buf[16] = {};
+    const ssize_t got = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    return got < 0 ? "read failed" : std::string(buf, static_cast<size_t>(got));
+  }
+
+  std::string dir_;
+};
+
+TEST_F(OpenForReadingTest, OpensAsAPlainOpenWould) {
+  const struct {
+    const char* path;
+    const char* result;
+  } cases[] = {
+      {"sub/file", "bytes\n"},         {"link", "bytes\n"},   {"sub/../sub/./file", "bytes\n"},
+      {"shared/mine/file", "bytes\n"}, {"missing", "ENOENT"}, {"sub/file/x", "ENOTDIR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(opened(c.path), c.result) << c.path;
+}
+
+TEST_F(OpenForReadingTest, ChainsEndAtFortyLinks) {
+  run("prev=sub/file; i=1; while [ $i -le 41 ]; do ln -s $prev l$i; prev=l$i; i=$((i+1)); done");
+  EXPECT_EQ(opened("l40"), "bytes\n");
+  EXPECT_EQ(opened("l41"), "ELOOP");
+}
+
+TEST_F(OpenForReadingTest, SystemLinksLeadToTheDescriptor) {
+  const int fd = open((dir_ + "/sub/file").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const int reopened = openForReading(("/dev/fd/" + std::to_string(fd)).c_str());
+  ASSERT_GE(reopened, 0) << errno;
+  struct stat a;
+  struct stat b;
+  ASSERT_EQ(fstat(fd, &a), 0);
+  ASSERT_EQ(fstat(reopened, &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  close(reopened);
+  close(fd);
+}
+
+TEST_F(OpenForReadingTest, PlantedLinkIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a link of another user needs root";
+  run("chown -h nobody shared/theirs && ln -s ../sub shared/folder && chown -h nobody "
+      "shared/folder");
+  EXPECT_EQ(opened("shared/theirs"), "EACCES");
+  EXPECT_EQ(opened("shared/folder/file"), "EACCES");
+  // The folder's owner's links are followed, and so are any outside a
+  // sticky folder.
+  run("chown nobody shared");
+  EXPECT_EQ(opened("shared/theirs"), "bytes\n");
+  run("chown root shared && chmod 777 shared");
+  EXPECT_EQ(opened("shared/theirs"), "bytes\n");
+}
+
+}  // namespace
