@@ -6,7 +6,7 @@
 // shared sticky folder such as /tmp (one owned neither by this process's
 // user nor by the folder's owner), whatever the system's protected_symlinks:
 // such a path fails with EACCES. Returns the descriptor, or -1 with errno
-// set. POSIX only.
+// set. POSIX and the browser.
 int openForReading(const char* path);
 
 #endif  // RELJOIN_PLATFORM_OPEN_FOR_READING_H_

@@ -249,12 +249,20 @@ int OutputFile::openAt(PathEnd& end) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
-  if (S_ISREG(now.st_mode) && now.st_nlink == 1 && standardStreamOf(now) < 0) {
+  // A second hard link in a shared sticky folder may be another user's
+  // link to a file they could never write themselves: that file is left
+  // alone, and the name gets a new file of its own.
+  const bool linkedInShared = now.st_nlink > 1 && isSharedStickyFolder(holder);
+  if (S_ISREG(now.st_mode) && (now.st_nlink == 1 || linkedInShared) && standardStreamOf(now) < 0) {
     bool isUnnamed = false;
     const int fresh = createNewFile(folder, unnamed_, now.st_mode & 0777, &now, fd, isUnnamed);
     if (fresh >= 0) {
       ::close(fd);
       return replaceWith(fresh, isUnnamed, end);
+    }
+    if (linkedInShared) {
+      ::close(fd);
+      return EACCES;
     }
   }
   return writeInPlace(fd);

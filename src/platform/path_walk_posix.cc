@@ -55,9 +55,12 @@ void FolderHandle::reset(int fd) {
   fd_ = fd;
 }
 
+bool isSharedStickyFolder(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
 bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry) {
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return shared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+  return isSharedStickyFolder(folder) && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
 int walkPath(const std::string& path, PathEnd& end) {

@@ -57,6 +57,9 @@ struct PathEnd {
 // the program applies the same rule whatever the system's setting.
 bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry);
 
+// True for a sticky folder that every user may write to, such as /tmp.
+bool isSharedStickyFolder(const struct stat& folder);
+
 // Walks `path` to its last name, following symbolic links (at most
 // kMaxLinks) and refusing a planted one anywhere, folders included. Returns
 // 0, or the error number that opening `path` would give: EACCES for a

@@ -169,6 +169,15 @@ const PlantedCase kPlantedCases[] = {
      kRefusedInput + "shared/data/victim" + kDenied,
      "private/victim",
      "secret\n"},
+    // A hard link to root's file, as nobody can make where the system's
+    // protected_hardlinks is off: the name gets a new file, the file stays.
+    {"HardLinkToAnotherFile",
+     "ln private/victim shared/out",
+     {"input.txt", "shared/out"},
+     0,
+     "",
+     "shared/out",
+     kOutput},
     // What the rule lets through: a link of the folder's owner, and any link
     // in a folder without the sticky bit.
     {"LinkOfTheFolderOwner",
