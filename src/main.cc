@@ -6,8 +6,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "console_texts.h"
 #include "input/input_file.h"
 #include "input/input_text.h"
@@ -30,6 +32,15 @@ constexpr int kFileFailure = 2;
 int fail(const std::string& message) {
   std::cerr << "reljoin: " << message << std::endl;
   return kFileFailure;
+}
+
+// For --help and --version: a text whose loss must not pass as success.
+int printOnStandardOutput(const std::string& text) {
+  std::cout << text << std::flush;
+  if (int consoleError = standardOutputError()) {
+    return fail("cannot write standard output: " + systemErrorText(consoleError));
+  }
+  return 0;
 }
 
 int run(const ProgramArgument& input, const ProgramArgument& output) {
@@ -76,9 +87,19 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
 }  // namespace
 
 int reljoinMain(const std::vector<ProgramArgument>& args) {
-  if (args.size() != 2) {
-    std::cout << kWrongArgumentCount << std::flush;
-    return kWrongArguments;
+  std::vector<std::string_view> words;
+  for (const ProgramArgument& arg : args) words.emplace_back(arg.path);
+  switch (requestOf(words)) {
+    case Request::kRun:
+      break;
+    case Request::kHelp:
+      return printOnStandardOutput(helpText());
+    case Request::kVersion:
+      return printOnStandardOutput(versionText());
+    case Request::kWrongCount:
+      std::cout << kWrongArgumentCount << std::flush;
+      std::cerr << kUsageHint << std::flush;
+      return kWrongArguments;
   }
   try {
     return run(args[0], args[1]);
