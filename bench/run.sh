@@ -400,8 +400,11 @@ done
 
 # ratio A B: A / B with one decimal.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
-# mark VALUE OP LIMIT: " met" when VALUE OP LIMIT holds, " **missed**" when not.
+# mark VALUE OP LIMIT: " met" when VALUE OP LIMIT holds, " **missed**" when not;
+# nothing below the size that the targets are set for, where start-up
+# dominates the times and a verdict would mean nothing.
 mark() {
+  [ "$rows" -ge 1000000 ] || return 0
   awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
     ok = (op == ">=") ? v >= l : v <= l
     printf(ok ? " met" : " **missed**") }'

@@ -39,4 +39,9 @@ for example in "$src"/examples/*/; do
 done
 grep -q "SYNOPSIS" "$top/reljoin.txt" || fail "reljoin.txt is not the manual"
 ! grep -q "$(printf '\b')" "$top/reljoin.txt" || fail "reljoin.txt holds overstrikes"
+# Every text file of the zip is UTF-8, the manual's accented letters included.
+for f in README.md reljoin.txt; do
+  iconv -f UTF-8 -t UTF-8 "$top/$f" >/dev/null 2>&1 || fail "$f is not UTF-8"
+done
+grep -q "$(printf 'param\303\251terek')" "$top/reljoin.txt" || fail "reljoin.txt lacks the UTF-8 e acute"
 echo "zip_package: ok ($name.zip)"
