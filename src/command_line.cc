@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <cstdlib>
+
 #ifndef RELJOIN_VERSION
 #error "RELJOIN_VERSION is set by the build"
 #endif
@@ -39,6 +41,8 @@ std::string helpText() {
          "Environment:\n"
          "  RELJOIN_THREADS=N          use N threads, 1 to 256 (default: one per\n"
          "                             processor that the process may use)\n"
+         "  RELJOIN_RESULT_OFFSET=1    once OUTPUT is complete, say on standard error\n"
+         "                             at which byte of it the result block begins\n"
          "\n"
          "Options, each only as the one argument:\n"
          "  -h, --help     show this help and exit\n"
@@ -49,3 +53,13 @@ std::string helpText() {
 }
 
 std::string versionText() { return "reljoin " RELJOIN_VERSION "\n"; }
+
+bool resultOffsetWanted() {
+  const char* asked = std::getenv("RELJOIN_RESULT_OFFSET");
+  return asked != nullptr && *asked != '\0' && std::string_view(asked) != "0";
+}
+
+std::string resultOffsetLine(unsigned long long offset, const std::string& outputName) {
+  return "reljoin: result block at byte " + std::to_string(offset) + " of output file '" +
+         outputName + "'\n";
+}

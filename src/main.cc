@@ -75,6 +75,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
     return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
   }
+  if (resultOffsetWanted()) std::cerr << resultOffsetLine(outf.marked(), outputPath) << std::flush;
 
   std::cout << kClosingText << std::flush;
   if (standardOutputError() == 0) pauseForKey();

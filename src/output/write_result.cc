@@ -16,6 +16,7 @@ void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool) {
   }
   result.name += ')';
   outf.put('\n');
+  outf.mark();
   outf.write(result.name);
   outf.put('\n');
   writeRows(result.tuples, pool, [&outf](std::string_view rows) { outf.write(rows); });
