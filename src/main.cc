@@ -21,6 +21,7 @@
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
+#include "progress.h"
 #include "run.h"
 
 namespace {
@@ -68,9 +69,11 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   OutputStream outf(outputFile.descriptor());
 
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
+  ProgressMeter progress(outf);
   std::cout << kOpenedPrefix << inputPath << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   outf.close();
+  progress.stop();
   // Only a complete output file takes the place of the old one.
   if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
     return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
