@@ -22,7 +22,7 @@ std::string helpText() {
          "\n"
          "  INPUT   a text file: a query line such as q(R1,R2,R3), then one block per\n"
          "          relation: a header Name(attribute type, ...), one tuple per line,\n"
-         "          an empty line. /dev/stdin reads standard input.\n"
+         "          an empty line. On Linux, /dev/stdin reads standard input.\n"
          "  OUTPUT  the file to write: created, or replaced once it is complete. It\n"
          "          must not be INPUT.\n"
          "\n"

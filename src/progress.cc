@@ -120,9 +120,13 @@ void ProgressMeter::drawLocked() {
   if (stopping_ || phase_ == ProgressPhase::kTalking) return;
   const auto lasted = std::chrono::steady_clock::now() - start_;
   if (lasted < after_) return;
-  const std::string text =
-      progressText(phase_, output_.sent(), gRows.load(std::memory_order_relaxed),
-                   std::chrono::duration_cast<std::chrono::seconds>(lasted).count());
+  std::string text = progressText(phase_, output_.sent(), gRows.load(std::memory_order_relaxed),
+                                  std::chrono::duration_cast<std::chrono::seconds>(lasted).count());
+  // Kept within the terminal's width, asked each time since a window may be
+  // resized: a line that wrapped could not be redrawn in place.
+  if (int columns = standardErrorColumns(); columns > 1) {
+    text.resize(std::min(text.size(), static_cast<size_t>(columns - 1)));
+  }
   // Blanks cover what a longer line before left.
   std::string line = "\r" + text;
   if (shown_ > text.size()) line.append(shown_ - text.size(), ' ');
@@ -132,7 +136,11 @@ void ProgressMeter::drawLocked() {
 
 void ProgressMeter::eraseLocked() {
   if (shown_ == 0) return;
-  std::cerr << '\r' << std::string(shown_, ' ') << '\r' << std::flush;
+  size_t blanks = shown_;
+  if (int columns = standardErrorColumns(); columns > 1) {
+    blanks = std::min(blanks, static_cast<size_t>(columns - 1));
+  }
+  std::cerr << '\r' << std::string(blanks, ' ') << '\r' << std::flush;
   shown_ = 0;
 }
 

@@ -6,4 +6,9 @@
 // or the null device.
 bool standardErrorIsTerminal();
 
+// The width of standard error's terminal in columns, or 0 when it is not
+// known. A line as wide as this or wider would wrap, and a carriage return
+// would then go back to the start of its last part only.
+int standardErrorColumns();
+
 #endif  // RELJOIN_PLATFORM_TERMINAL_H_

@@ -41,12 +41,17 @@ std::vector<std::string> screen(const std::string& bytes) {
   return lines;
 }
 
-// A run of the input on a terminal, the line showing after `afterMs`.
-ProgramRun runShowingAfter(const char* afterMs) {
+// A run of the input on a terminal `columns` wide (0: of no known width),
+// the line showing after `afterMs`.
+ProgramRun runShowingAfter(const char* afterMs, int columns = 0) {
   const std::string work = makeTempDir();
   writeFile(work + "/in.txt", kInput);
   setenv("RELJOIN_TEST_PROGRESS_AFTER_MS", afterMs, 1);
-  ProgramRun run = runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, work, kPrompt, "x");
+  TerminalSetup setup;
+  setup.waitFor = kPrompt;
+  setup.keys = "x";
+  setup.columns = columns;
+  ProgramRun run = runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, work, setup).program;
   unsetenv("RELJOIN_TEST_PROGRESS_AFTER_MS");
   std::system(("rm -rf '" + work + "'").c_str());
   return run;
@@ -65,6 +70,16 @@ TEST(Progress, ShowsOnATerminalAndIsErased) {
   // Erased each time before the console goes on: the screen is the same.
   EXPECT_EQ(screen(shown.out), screen(quiet.out));
   EXPECT_EQ(screen(quiet.out).front(), "sikerult megnyitni a(z)in.txt fajlt");
+}
+
+TEST(Progress, StaysWithinANarrowTerminal) {
+  // Wider than the line would wrap it, and a carriage return could not
+  // take it back; so it is cut one column short of the edge.
+  const ProgramRun run = runShowingAfter("0", 20);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\rreljoin: reading th\r"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("reljoin: reading the"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\r" + std::string(19, ' ') + "\r"), std::string::npos) << run.out;
 }
 
 TEST(Progress, NothingWhenStandardErrorIsNoTerminal) {

@@ -171,7 +171,10 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
   std::vector<char*> argv = argvOf(program, args);
   int master = -1;
   int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(setup.columns);
+  size.ws_row = setup.columns > 0 ? 24 : 0;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
   TerminalRun run;

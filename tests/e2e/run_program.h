@@ -48,6 +48,8 @@ struct TerminalSetup {
   std::string stdoutFile;
   // The program runs in a process group of its own, in the background.
   bool background = false;
+  // The terminal's width; 0 leaves it unknown, as a bare pseudo-terminal's.
+  int columns = 0;
 };
 
 // What a run on a terminal gave.
