@@ -92,6 +92,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
 
 int reljoinMain(const std::vector<ProgramArgument>& args) {
   std::vector<std::string_view> words;
+  words.reserve(args.size());
   for (const ProgramArgument& arg : args) words.emplace_back(arg.path);
   switch (requestOf(words)) {
     case Request::kRun:
