@@ -20,11 +20,13 @@ build="$repo/build-release"
 timeout_s=1800
 scale=1
 workloads="w1 w2 w3 w4"
+chart=""
 
 usage() {
   cat <<EOF
 usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir DIR]
                     [--workloads "w1 w2 w3 w4"] [--timeout SECONDS] [--no-scale]
+                    [--chart FILE.svg]
 
   --rows N        rows per relation (default $rows)
   --runs K        timed runs of each tool on each workload (default $runs)
@@ -34,6 +36,7 @@ usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir D
   --workloads L   which workloads to run (default "$workloads")
   --timeout S     longest a single run may take (default $timeout_s)
   --no-scale      skip the runs of reljoin at N/10 rows (the growth ratio)
+  --chart F.svg   also draw the times as an SVG chart (bench/chart.sh, gnuplot)
 EOF
 }
 
@@ -45,7 +48,7 @@ log() { echo "bench: $*" >&2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout)
+    --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout | --chart)
       [ $# -ge 2 ] || die "$1 needs a value"
       case "$1" in
         --rows) rows=$2 ;;
@@ -55,6 +58,7 @@ while [ $# -gt 0 ]; do
         --build-dir) build=$2 ;;
         --workloads) workloads=$2 ;;
         --timeout) timeout_s=$2 ;;
+        --chart) chart=$2 ;;
       esac
       shift 2
       ;;
@@ -86,6 +90,7 @@ command -v make >/dev/null || need+=(make)
 command -v g++ >/dev/null || need+=(g++)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
+[ -z "$chart" ] || command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 if [ ${#need[@]} -gt 0 ]; then
   log "installing ${need[*]} with apt-get"
   sudo=()
@@ -400,8 +405,11 @@ done
 
 # ratio A B: A / B with one decimal.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
-# mark VALUE OP LIMIT: " met" when VALUE OP LIMIT holds, " **missed**" when not.
+# mark VALUE OP LIMIT: " met" when VALUE OP LIMIT holds, " **missed**" when not;
+# nothing below the size that the targets are set for, where start-up
+# dominates the times and a verdict would mean nothing.
 mark() {
+  [ "$rows" -ge 1000000 ] || return 0
   awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
     ok = (op == ">=") ? v >= l : v <= l
     printf(ok ? " met" : " **missed**") }'
@@ -553,7 +561,36 @@ W4)" wall:reljoin1 wall:reljoin "w1=1.5 w2=1.5 w4=1.5"
   echo "joins run at the same time, it is the largest of them."
 }
 
+# times: the figure of each tool on each workload that the table gives
+# first, in seconds, as bench/chart.sh reads it.
+times() {
+  local w tool us
+  local -A label=([reljoin]="reljoin" [reljoin1]="reljoin, RELJOIN_THREADS=1"
+    [duckdb2]="DuckDB, 2 threads (query)" [duckdb1]="DuckDB, 1 thread (query)"
+    [polars]="Polars (read, join, write)" [sqlite3]="sqlite3" [coreutils]="sort + join"
+    [cat]="cat (the I/O floor)")
+  local tools="reljoin reljoin1 duckdb2 duckdb1 polars sqlite3 coreutils cat"
+  printf 'workload'
+  for tool in $tools; do printf '\t%s' "${label[$tool]}"; done
+  echo
+  for w in $workloads; do
+    printf '%s' "${w^^}"
+    for tool in $tools; do
+      us=${med_q_us[$w.$tool]:-${med_us[$w.$tool]:-}}
+      if [ -z "$us" ]; then printf '\t-'; else printf '\t%s' "$(awk -v us="$us" 'BEGIN { printf "%.6f", us / 1e6 }')"; fi
+    done
+    echo
+  done
+}
+
 report | tee "$data/n$rows/report.md"
+times >"$data/n$rows/times.tsv"
+if [ -n "$chart" ]; then
+  "$repo/bench/chart.sh" "$data/n$rows/times.tsv" "$chart" \
+    "reljoin benchmark: $(count "$rows") rows per relation, median of $runs run(s)" ||
+    die "the chart could not be drawn"
+  log "chart: $chart"
+fi
 if [ "$failed" -ne 0 ]; then
   die "the tools do not give the same result rows (see above)"
 fi

@@ -6,8 +6,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "console_texts.h"
 #include "input/input_file.h"
 #include "input/input_text.h"
@@ -20,6 +22,7 @@
 #include "platform/pause.h"
 #include "platform/program_entry.h"
 #include "platform/signals.h"
+#include "progress.h"
 #include "run.h"
 
 namespace {
@@ -31,6 +34,15 @@ constexpr int kFileFailure = 2;
 int fail(const std::string& message) {
   std::cerr << "reljoin: " << message << std::endl;
   return kFileFailure;
+}
+
+// For --help and --version: a text whose loss must not pass as success.
+int printOnStandardOutput(const std::string& text) {
+  std::cout << text << std::flush;
+  if (int consoleError = standardOutputError()) {
+    return fail("cannot write standard output: " + systemErrorText(consoleError));
+  }
+  return 0;
 }
 
 int run(const ProgramArgument& input, const ProgramArgument& output) {
@@ -58,15 +70,18 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   OutputStream outf(outputFile.descriptor());
 
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
+  ProgressMeter progress(outf);
   std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   outf.close();
+  progress.stop();
   // Only a complete output file takes the place of the old one.
   if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
     return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
   }
   // From here a broken pipe no longer means the output is as it was.
   reportBrokenPipe();
+  if (resultOffsetWanted()) std::cerr << resultOffsetLine(outf.marked(), outputPath) << std::flush;
 
   std::cout << kClosingText << std::flush;
   if (standardOutputError() == 0) pauseForKey();
@@ -79,9 +94,20 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
 }  // namespace
 
 int reljoinMain(const std::vector<ProgramArgument>& args) {
-  if (args.size() != 2) {
-    std::cout << kWrongArgumentCount << std::flush;
-    return kWrongArguments;
+  std::vector<std::string_view> words;
+  words.reserve(args.size());
+  for (const ProgramArgument& arg : args) words.emplace_back(arg.path);
+  switch (requestOf(words)) {
+    case Request::kRun:
+      break;
+    case Request::kHelp:
+      return printOnStandardOutput(helpText());
+    case Request::kVersion:
+      return printOnStandardOutput(versionText());
+    case Request::kWrongCount:
+      std::cout << kWrongArgumentCount << std::flush;
+      std::cerr << kUsageHint << std::flush;
+      return kWrongArguments;
   }
   try {
     return run(args[0], args[1]);

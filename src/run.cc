@@ -13,6 +13,7 @@
 #include "join/pipeline.h"
 #include "model/relation.h"
 #include "output/write_result.h"
+#include "progress.h"
 
 namespace {
 
@@ -59,13 +60,16 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   console << token << std::endl;
   console << "Hello World" << std::endl;
 
+  progressPhase(ProgressPhase::kReading);
   readQueryLine(inpf, token, queryList, notes);
   readRelationBlocks(inpf, token, relations, work, notes);
   warnAboutQuery(queryList, relations, notes);
   warnAboutLineEnds(inpf.text(), notes);
+  progressPhase(ProgressPhase::kTalking);
   notes.warnings.write(inpf.text(), inputName, diag);
 
   evaluateJoinChain(queryList, relations, result, work, console, diag);
+  progressPhase(ProgressPhase::kWriting);
   writeTranscriptWhileIndexing(inpf, outf, result, pool);
   writeResult(result, outf, pool);
 }

@@ -14,6 +14,9 @@ OutputStream::~OutputStream() {
 
 void OutputStream::sendAll(const char* data, size_t n) {
   if (error_ != 0) return;
+  // One thread writes at a time, so a plain add is enough; readers only
+  // need to see each total whole.
+  sent_.store(sent() + n, std::memory_order_relaxed);
   if (capture_ != nullptr) {
     capture_->append(data, n);
     return;

@@ -2,7 +2,9 @@
 #define RELJOIN_OUTPUT_OUTPUT_STREAM_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,16 @@ class OutputStream {
   bool ok() const { return error_ == 0; }
   int error() const { return error_; }
 
+  // Bytes given to the stream so far, buffered ones included.
+  uint64_t position() const { return sent() + used_; }
+  // Bytes handed to the system so far. Any thread may read it while another
+  // writes, so a progress display can watch the run.
+  uint64_t sent() const { return sent_.load(std::memory_order_relaxed); }
+  // Remembers the current position for marked(): the result writer marks
+  // where the result block begins, which the driver reports on request.
+  void mark() { marked_ = position(); }
+  uint64_t marked() const { return marked_; }
+
  private:
   static constexpr size_t kBufferSize = size_t{1} << 20;
   void writeSlow(std::string_view bytes);
@@ -50,6 +62,8 @@ class OutputStream {
   char* buffer_;
   size_t used_ = 0;
   int error_ = 0;
+  std::atomic<uint64_t> sent_{0};
+  uint64_t marked_ = 0;
 };
 
 #endif  // RELJOIN_OUTPUT_OUTPUT_STREAM_H_

@@ -1,6 +1,7 @@
 #include "output/write_result.h"
 
 #include "join/pipeline.h"
+#include "progress.h"
 
 void writeTranscript(const InputText& in, OutputStream& outf) {
   for (std::string_view piece : in.transcript()) outf.write(piece);
@@ -16,8 +17,12 @@ void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool) {
   }
   result.name += ')';
   outf.put('\n');
+  outf.mark();
   outf.write(result.name);
   outf.put('\n');
-  writeRows(result.tuples, pool, [&outf](std::string_view rows) { outf.write(rows); });
+  writeRows(result.tuples, pool, [&outf](std::string_view rows) {
+    outf.write(rows);
+    progressRows(rows);
+  });
   outf.flush();
 }

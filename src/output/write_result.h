@@ -12,7 +12,8 @@ void writeTranscript(const InputText& in, OutputStream& outf);
 
 // Appends the result block: one line break, the header line
 // "result(name type,...)" and one line per tuple, in order; then flushes, so
-// the file is complete once this returns. Sets result's name to the header.
+// the file is complete once this returns. Sets result's name to the header,
+// and marks `outf` where the header begins.
 // The rows are made on `pool`'s threads; the bytes do not depend on them.
 void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool);
 

@@ -25,10 +25,6 @@ bool writeAll(int fd, const char* data, size_t n, int& error);
 // the null device. On failure gives false with `error` set.
 bool writeStandardOutput(const char* data, size_t n, int& error);
 
-// True when standard output is a terminal (on Windows: a console), where
-// control bytes would move the cursor, retitle the window or worse.
-bool standardOutputIsTerminal();
-
 // Closes `fd`. On failure gives false with `error` set; `fd` is closed all
 // the same.
 bool closeFile(int fd, int& error);

@@ -32,8 +32,6 @@ bool writeStandardOutput(const char* data, size_t n, int& error) {
   return writeAll(STDOUT_FILENO, data, n, error);
 }
 
-bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-
 bool closeFile(int fd, int& error) {
   if (::close(fd) == 0) return true;
   error = errno;

@@ -59,11 +59,6 @@ bool writeStandardOutput(const char* data, size_t n, int& error) {
   return writeAll(HandleToLong(out), lines.data(), lines.size(), error);
 }
 
-bool standardOutputIsTerminal() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
 bool closeFile(int fd, int& error) {
   if (CloseHandle(LongToHandle(fd))) return true;
   error = static_cast<int>(GetLastError());

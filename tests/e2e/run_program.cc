@@ -211,7 +211,10 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
   std::vector<char*> argv = argvOf(program, args);
   int master = -1;
   int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(setup.columns);
+  size.ws_row = setup.columns > 0 ? 24 : 0;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
   TerminalRun run;
@@ -293,8 +296,12 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
       typed = true;
       typedAt = run.program.out.size();
     }
+    // The second keys wait, as a person would, until the program has taken
+    // the terminal back into key mode (no echo) after what it showed.
+    termios current{};
     if (typed && !typedThen &&
-        run.program.out.find(setup.thenWaitFor, typedAt) != std::string::npos) {
+        run.program.out.find(setup.thenWaitFor, typedAt) != std::string::npos &&
+        tcgetattr(slave, &current) == 0 && (current.c_lflag & ECHO) == 0) {
       if (write(master, setup.thenKeys.data(), setup.thenKeys.size()) < 0) break;
       typedThen = true;
     }

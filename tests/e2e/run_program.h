@@ -54,9 +54,12 @@ struct TerminalSetup {
   // or 0: whether the terminal echoes and reads whole lines), puts back its
   // own settings, and resumes the job in the foreground, as `fg` does.
   bool jobControl = false;
-  // Typed once the terminal has shown `thenWaitFor` after `keys`.
+  // Typed once the terminal has shown `thenWaitFor` after `keys` and is back
+  // in key mode (no echo).
   std::string thenWaitFor;
   std::string thenKeys;
+  // The terminal's width; 0 leaves it unknown, as a bare pseudo-terminal's.
+  int columns = 0;
 };
 
 // What a run on a terminal gave.

@@ -20,9 +20,13 @@ prefix=$tmp/prefix
 
 [ -x "$prefix/bin/reljoin" ] || fail "bin/reljoin is missing or not executable"
 [ "$(ls "$prefix/bin")" = reljoin ] || fail "bin/ holds more than reljoin: $(ls "$prefix/bin")"
-cmp "$src/reljoin.1" "$prefix/share/man/man1/reljoin.1" || fail "share/man/man1/reljoin.1 differs"
+gzip -dc "$prefix/share/man/man1/reljoin.1.gz" | cmp "$src/reljoin.1" - ||
+  fail "share/man/man1/reljoin.1.gz is not reljoin.1 gzipped"
 doc=$prefix/share/doc/reljoin
 cmp "$src/README.md" "$doc/README.md" || fail "share/doc/reljoin/README.md differs"
+gzip -dc "$doc/changelog.gz" | cmp "$src/CHANGELOG" - ||
+  fail "share/doc/reljoin/changelog.gz is not CHANGELOG gzipped"
+grep -q "Permission is hereby granted" "$doc/copyright" || fail "share/doc/reljoin/copyright lacks the license"
 for f in input.txt output.txt console.txt; do
   cmp "$src/examples/students/$f" "$doc/examples/students/$f" || fail "example $f differs"
 done
@@ -41,6 +45,6 @@ cmp "$src/examples/students/console.txt" "$tmp/run/stdout" || fail "standard out
 # man finds the page through the prefix's manual tree.
 if command -v man >/dev/null 2>&1; then
   found=$(MANPATH="$prefix/share/man" man -w reljoin 2>/dev/null) || fail "man -w reljoin found nothing"
-  [ "$found" = "$prefix/share/man/man1/reljoin.1" ] || fail "man -w reljoin gave $found"
+  [ "$found" = "$prefix/share/man/man1/reljoin.1.gz" ] || fail "man -w reljoin gave $found"
 fi
 echo "install_tree: ok ($prefix)"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the Windows zip with cpack and checks what it holds: one folder with
-# reljoin.exe, the README, the examples and the manual as plain text.
+# reljoin.exe, the README, the license, the changelog, the examples and the
+# manual as plain text, every text file in UTF-8.
 #   tests/install/zip_test.sh CPACK CMAKE BUILD_DIR SOURCE_DIR PACKAGE_NAME
 set -eu
 cpack=$1
@@ -24,13 +25,15 @@ mkdir "$tmp/unzipped"
 
 top=$tmp/unzipped/$name
 [ "$(ls "$tmp/unzipped")" = "$name" ] || fail "the zip does not hold one folder $name"
-for f in reljoin.exe README.md reljoin.txt; do
+for f in reljoin.exe README.md reljoin.txt LICENSE.txt CHANGELOG.txt; do
   [ -f "$top/$f" ] || fail "$f is missing"
 done
-[ "$(ls "$top" | sort | tr '\n' ' ')" = "README.md examples reljoin.exe reljoin.txt " ] ||
+[ "$(ls "$top" | LC_ALL=C sort | tr '\n' ' ')" = "CHANGELOG.txt LICENSE.txt README.md examples reljoin.exe reljoin.txt " ] ||
   fail "unexpected files: $(ls "$top")"
 head -c 2 "$top/reljoin.exe" | grep -q MZ || fail "reljoin.exe is not a Windows program"
 cmp "$src/README.md" "$top/README.md" || fail "README.md differs"
+cmp "$src/LICENSE" "$top/LICENSE.txt" || fail "LICENSE.txt differs"
+cmp "$src/CHANGELOG" "$top/CHANGELOG.txt" || fail "CHANGELOG.txt differs"
 for example in "$src"/examples/*/; do
   example=$(basename "$example")
   for f in input.txt output.txt console.txt; do
@@ -39,4 +42,9 @@ for example in "$src"/examples/*/; do
 done
 grep -q "SYNOPSIS" "$top/reljoin.txt" || fail "reljoin.txt is not the manual"
 ! grep -q "$(printf '\b')" "$top/reljoin.txt" || fail "reljoin.txt holds overstrikes"
+# Every text file of the zip is UTF-8, the manual's accented letters included.
+for f in README.md reljoin.txt LICENSE.txt CHANGELOG.txt; do
+  iconv -f UTF-8 -t UTF-8 "$top/$f" >/dev/null 2>&1 || fail "$f is not UTF-8"
+done
+grep -q "$(printf 'param\303\251terek')" "$top/reljoin.txt" || fail "reljoin.txt lacks the UTF-8 e acute"
 echo "zip_package: ok ($name.zip)"

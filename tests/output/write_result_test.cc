@@ -65,6 +65,23 @@ TEST(WriteResult, Layout) {
   }
 }
 
+TEST(WriteResult, MarksWhereTheHeaderLineBegins) {
+  // Transcripts shorter and longer than the stream's buffer, so the mark
+  // counts bytes already handed on as well as buffered ones.
+  for (size_t size : {size_t{0}, size_t{7}, size_t{3} << 20}) {
+    Relation result = rel({{"a", "t"}}, {"1", "2"});
+    std::string file;
+    OutputStream outf(&file);
+    outf.write(std::string(size, 'x'));
+    EXPECT_EQ(outf.position(), size);
+    writeResult(result, outf, testPool());
+    EXPECT_EQ(outf.marked(), size + 1);
+    EXPECT_EQ(outf.position(), file.size());
+    EXPECT_EQ(outf.sent(), file.size()) << "flushed, so all is handed on";
+    EXPECT_EQ(file.substr(outf.marked()), "result(a t)\n1\n2\n");
+  }
+}
+
 TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
   Relation result = rel({{"a", "t"}}, {});
   std::string want = "\nresult(a t)\n";

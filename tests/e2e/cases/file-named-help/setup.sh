@@ -1,0 +1,2 @@
+cp input.txt ./--help
+rm input.txt

@@ -1,0 +1,8 @@
+# What each exit status means.
+reljoin input.txt output.txt </dev/null >/dev/null 2>reljoin.err
+case $? in
+  0) echo "output.txt is complete" ;;
+  1) echo "not exactly two arguments" ;;
+  2) echo "a file problem: $(cat reljoin.err)" ;;
+  *) echo "ended by a signal; output.txt is as it was" ;;
+esac
