@@ -85,7 +85,7 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   }
   size_t partitions = 1;
   unsigned partitionBits = 0;
-  while (partitions < static_cast<size_t>(pool.threads()) && partitions < 64) {
+  while (partitions < static_cast<size_t>(pool.threadsFor(run.size)) && partitions < 64) {
     partitions *= 2;
     ++partitionBits;
   }

@@ -11,6 +11,7 @@
 #include "join/row_buffer.h"
 #include "join/stage.h"
 #include "model/huge_allocator.h"
+#include "run_stats.h"
 
 namespace {
 
@@ -297,6 +298,7 @@ void buildIndexes(const TupleList& list, WorkerPool& pool) {
         if (texts.data() == nullptr) continue;
         TupleRun part{texts.data(), texts.size(), parts == 1 ? join->right.count : lineCount(texts),
                       join->right.owner};
+        RunStats::Phase phase("index of " + std::to_string(part.count) + " tuples");
         join->index.push_back(std::make_shared<const JoinIndex>(part, join->rightKey, pool));
       }
     }
