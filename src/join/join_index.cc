@@ -159,17 +159,17 @@ void JoinIndex::sizeTable(Build& build, size_t keys) {
 }
 
 size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
-  // Where each text starts and the hash of its key, a piece of the run per
+  // Where each text starts and the hash of its key, a morsel of the run per
   // task; on the way, a sketch of how many distinct keys there are, so that
   // the table need not have a slot for every text.
   const TupleRun& run = build.run;
-  LineChunks chunks(run, pool.morselBytes() * 4, pool);
+  MorselLines morsels(run, pool.morselBytes() * 4, pool);
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
-  pool.run(chunks.count(), [&](int worker, size_t c) {
-    size_t i = chunks.firstLine(c);
+  pool.run(morsels.count(), [&](int worker, size_t c) {
+    size_t i = morsels.firstLine(c);
     KeyValues values(key_.size());
     KeySketch& sketch = sketches[static_cast<size_t>(worker)];
-    chunks.forEachLine(c, [&](TupleText t) {
+    morsels.forEachLine(c, [&](TupleText t) {
       build.texts[i] = Build::Text{static_cast<uint32_t>(t.data() - run.data), 0};
       keyValues(t, key_, values.get());
       const uint32_t h = keyHash(values.get(), key_.size());

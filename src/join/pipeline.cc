@@ -35,7 +35,7 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
     return;
   }
   const size_t bytes = morselBytes(segment, pool);
-  const size_t morsels = pieceCount(base, bytes);
+  const size_t morsels = morselCount(base, bytes);
   // Tests make tiny morsels; their rows then take every path of the ordered
   // output too.
   const size_t spill = std::clamp<size_t>(pool.morselBytes() * 16, 64, OrderedOutput::kSpillBytes);
@@ -43,7 +43,7 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
   pool.run(morsels, [&](int worker, size_t m) {
     try {
       out.begin(m);
-      makers[static_cast<size_t>(worker)].run(segment, pieceLines(base, bytes, m), m, out);
+      makers[static_cast<size_t>(worker)].run(segment, morselLines(base, bytes, m), m, out);
     } catch (...) {
       out.abort();
       throw;
@@ -65,9 +65,9 @@ void buildIndexes(const TupleList& list, WorkerPool& pool) {
       const auto* join = std::get_if<JoinStage>(&stage->step);
       if (join == nullptr || !join->index.empty()) continue;
       const size_t partBytes = pool.indexPartBytes();
-      const size_t parts = pieceCount(join->right, partBytes);
+      const size_t parts = morselCount(join->right, partBytes);
       for (size_t c = 0; c < parts; ++c) {
-        std::string_view texts = pieceLines(join->right, partBytes, c);
+        std::string_view texts = morselLines(join->right, partBytes, c);
         if (texts.data() == nullptr) continue;
         TupleRun part{texts.data(), texts.size(), parts == 1 ? join->right.count : lineCount(texts),
                       join->right.owner};
