@@ -2,8 +2,10 @@
 
 // The process counters live in kernel32 from Windows 7 on.
 #define PSAPI_VERSION 2
-#include <psapi.h>
 #include <windows.h>
+
+// psapi.h needs windows.h first.
+#include <psapi.h>
 
 double processCpuSeconds() {
   FILETIME created, exited, kernel, user;
