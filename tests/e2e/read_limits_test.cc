@@ -256,6 +256,9 @@ TEST(ThreadStarts, RefusedThreadsLeaveTheSameBytes) {
 // The same under the system's own limit: a user allowed one process has no
 // thread to start.
 TEST(ThreadStarts, UnderAProcessLimitOfOne) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers start threads of their own, which the limit refuses";
+#endif
   WorkDir dir;
   writeFile(dir / "input.txt", largeInput());
   ProgramRun reference = runWith(dir, {"RELJOIN_THREADS=1"});
