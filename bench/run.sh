@@ -28,7 +28,7 @@ usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir D
                     [--workloads "w1 w2 w3 w4"] [--timeout SECONDS] [--no-scale]
                     [--chart FILE.svg]
 
-  --rows N        rows per relation (default $rows)
+  --rows N        rows per relation (default $rows; 10000000 for the large runs)
   --runs K        timed runs of each tool on each workload (default $runs)
   --seed S        seed of the generated data (default $seed)
   --data DIR      where the workloads and the outputs go (default bench/data)
@@ -370,6 +370,7 @@ run_workloads() {
 # Main runs, then reljoin alone at N/10 rows for the growth ratio.
 gen_data "$rows"
 load_start=$(cut -d' ' -f1 /proc/loadavg)
+log "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 run_workloads "$rows"
 declare -A small_us
 if [ "$scale" -eq 1 ]; then
@@ -387,6 +388,17 @@ if [ "$scale" -eq 1 ]; then
     done
     small_us[$w]=$(median "${samples[@]}")
   done
+fi
+
+load_end=$(cut -d' ' -f1 /proc/loadavg)
+log "load average after the runs: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
+# Figures are fit to publish only from an otherwise idle machine: a load
+# above 1.0 before the runs, or at the end above what the benchmark's own
+# tools make (one busy thread per core at most), means other work shared the
+# processors.
+fit=1
+if awk -v s="$load_start" -v e="$load_end" -v c="$(nproc)" 'BEGIN { exit !(s > 1.0 || e > c) }'; then
+  fit=0
 fi
 
 # --- Report ------------------------------------------------------------------
@@ -459,7 +471,12 @@ report() {
   echo "Machine: $(nproc) cores (${cpu:-unknown CPU}), $(uname -sr), $(date -u +%Y-%m-%d);" \
     "$(sqlite3 --version | cut -d' ' -f1 | sed 's/^/sqlite3 /'), $(sort --version | head -n 1)," \
     "Node.js $(node --version), @duckdb/node-api $duckdb_version, nodejs-polars $polars_version."
-  echo "Load average (1 min) at the start: $load_start, at the end: $(cut -d' ' -f1 /proc/loadavg)."
+  echo "Load average (1 min) at the start: $load_start, at the end: $load_end."
+  if [ "$fit" -eq 0 ]; then
+    echo
+    echo "**Not fit to publish:** the machine was not idle (load average above 1.0 at the start," \
+      "or above $(nproc) at the end); other work shared the processors, so times and ratios are off."
+  fi
   echo "Command: \`bench/run.sh --rows $rows --runs $runs\`"
   echo
   line="| Tool: median wall time, peak memory |"

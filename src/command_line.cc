@@ -43,6 +43,8 @@ std::string helpText() {
          "                             processor that the process may use)\n"
          "  RELJOIN_RESULT_OFFSET=1    once OUTPUT is complete, say on standard error\n"
          "                             at which byte of it the result block begins\n"
+         "  RELJOIN_STATS=1            after the run, say on standard error how long\n"
+         "                             each phase took, and the peak memory\n"
          "\n"
          "Options, each only as the one argument:\n"
          "  -h, --help     show this help and exit\n"

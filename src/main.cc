@@ -1,9 +1,11 @@
 // reljoin INPUT OUTPUT: evaluates the join query of INPUT and writes the
 // transcript of INPUT followed by the result block to OUTPUT.
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@
 #include "platform/signals.h"
 #include "progress.h"
 #include "run.h"
+#include "run_stats.h"
 
 namespace {
 
@@ -50,12 +53,18 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   const std::string& outputPath = output.shown;
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
+  runStats();
+  std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
+  const ParallelRun parallel = [&pool](size_t n, const std::function<void(size_t)>& task) {
+    pool->run(n, [&task](int, size_t i) { task(i); });
+  };
   InputBytes bytes;
   int error = 0;
   unsigned long long device = 0;
   unsigned long long inode = 0;
-  if (!readInputFile(input.path.c_str(), bytes, error, device, inode)) {
-    return fail("cannot read input file '" + inputPath + "': " + systemErrorText(error));
+  std::optional<RunStats::Phase> reading(std::in_place, "reading");
+  if (!readInputFile(input.path.c_str(), bytes, error, device, inode, parallel)) {
+    return fail(inputFailureText(inputPath, error, bytes));
   }
   if (isSameFile(output.path.c_str(), device, inode)) {
     return fail("input file '" + inputPath + "' and output file '" + outputPath +
@@ -65,20 +74,23 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (int openError = outputFile.open(output.path)) {
     return fail("cannot open output file '" + outputPath + "': " + systemErrorText(openError));
   }
-  bytes.size = foldLineEnds(bytes.data, bytes.size);
+  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
+  reading.reset();
   InputText inpf(std::move(bytes.owner), std::string_view(bytes.data, bytes.size));
   OutputStream outf(outputFile.descriptor());
 
-  std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   ProgressMeter progress(outf);
   std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
+  std::optional<RunStats::Phase> writing(std::in_place, "writing");
   outf.close();
   progress.stop();
   // Only a complete output file takes the place of the old one.
   if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
     return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
   }
+  writing.reset();
+  runStats().write(std::cerr);
   // From here a broken pipe no longer means the output is as it was.
   reportBrokenPipe();
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(outf.marked(), outputPath) << std::flush;

@@ -11,37 +11,50 @@
 #include "input/relation_reader.h"
 #include "join/join_chain.h"
 #include "join/pipeline.h"
+#include "join/thread_start.h"
 #include "model/relation.h"
 #include "output/write_result.h"
 #include "progress.h"
+#include "run_stats.h"
 
 namespace {
+
+// Transcripts shorter than this many morsels are written before the indexes
+// are built: a thread of their own would cost more than it saves.
+constexpr size_t kTranscriptMorsels = 4;
+
+size_t transcriptBytes(const InputText& inpf) {
+  size_t bytes = 0;
+  for (std::string_view piece : inpf.transcript()) bytes += piece.size();
+  return bytes;
+}
 
 // The transcript is most of the output file; writing it and building the
 // join's indexes need each other's nothing, so with threads to spare they
 // run side by side.
 void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, const Relation& result,
                                   WorkerPool& pool) {
-  if (pool.threads() == 1) {
-    writeTranscript(inpf, outf);
-    buildIndexes(result.tuples, pool);
-    return;
-  }
   std::exception_ptr failed;
-  std::thread writer([&] {
+  auto write = [&] {
     try {
+      RunStats::Phase phase("transcript");
       writeTranscript(inpf, outf);
     } catch (...) {
       failed = std::current_exception();
     }
-  });
+  };
+  std::thread writer;
+  const bool beside = pool.threads() > 1 &&
+                      transcriptBytes(inpf) >= kTranscriptMorsels * pool.morselBytes() &&
+                      tryStartThread(writer, write);
+  if (!beside) write();
   try {
     buildIndexes(result.tuples, pool);
   } catch (...) {
-    writer.join();
+    if (beside) writer.join();
     throw;
   }
-  writer.join();
+  if (beside) writer.join();
   if (failed) std::rethrow_exception(failed);
 }
 
@@ -60,16 +73,23 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   console << token << std::endl;
   console << "Hello World" << std::endl;
 
-  progressPhase(ProgressPhase::kReading);
-  readQueryLine(inpf, token, queryList, notes);
-  readRelationBlocks(inpf, token, relations, work, notes);
-  warnAboutQuery(queryList, relations, notes);
-  warnAboutLineEnds(inpf.text(), notes);
-  progressPhase(ProgressPhase::kTalking);
-  notes.warnings.write(inpf.text(), inputName, diag);
+  {
+    RunStats::Phase phase("parsing");
+    progressPhase(ProgressPhase::kReading);
+    readQueryLine(inpf, token, queryList, notes);
+    readRelationBlocks(inpf, token, relations, work, notes);
+    warnAboutQuery(queryList, relations, notes);
+    warnAboutLineEnds(inpf.text(), notes);
+    progressPhase(ProgressPhase::kTalking);
+    notes.warnings.write(inpf.text(), inputName, diag);
+  }
 
-  evaluateJoinChain(queryList, relations, result, work, console, diag);
+  {
+    RunStats::Phase phase("join plan");
+    evaluateJoinChain(queryList, relations, result, work, console, diag);
+  }
   progressPhase(ProgressPhase::kWriting);
   writeTranscriptWhileIndexing(inpf, outf, result, pool);
+  RunStats::Phase phase("rows");
   writeResult(result, outf, pool);
 }

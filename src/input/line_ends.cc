@@ -1,14 +1,51 @@
 #include "input/line_ends.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
-size_t foldLineEnds(char* data, size_t n) {
-  const void* first = n == 0 ? nullptr : std::memchr(data, '\r', n);
-  if (first == nullptr) return n;
+namespace {
+
+// Bytes that one task searches and folds.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+// Folds [begin, end) of the bytes at `data` towards `begin`; a carriage
+// return at end - 1 goes when `lineFeedAfter`, which tells whether the byte
+// at `end` was a line feed before any folding. Returns the bytes kept.
+size_t foldRange(char* data, size_t begin, size_t end, bool lineFeedAfter) {
+  const void* first = begin == end ? nullptr : std::memchr(data + begin, '\r', end - begin);
+  if (first == nullptr) return end - begin;
   size_t out = static_cast<size_t>(static_cast<const char*>(first) - data);
-  for (size_t in = out; in < n; ++in) {
-    if (data[in] == '\r' && in + 1 < n && data[in + 1] == '\n') continue;
-    data[out++] = data[in];
+  for (size_t in = out; in < end; ++in) {
+    if (data[in] == '\r' && (in + 1 < end ? data[in + 1] == '\n' : lineFeedAfter)) continue;
+    if (out != in) data[out] = data[in];
+    ++out;
+  }
+  return out - begin;
+}
+
+}  // namespace
+
+size_t foldLineEnds(char* data, size_t n) { return foldRange(data, 0, n, false); }
+
+size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel) {
+  const size_t pieces = (n + kPieceBytes - 1) / kPieceBytes;
+  if (pieces <= 1) return foldLineEnds(data, n);
+  // A piece may move bytes onto its own first place, so whether the next
+  // piece starts with a line feed is noted before any piece is folded.
+  std::vector<unsigned char> lineFeedAfter(pieces, 0);
+  for (size_t i = 0; i + 1 < pieces; ++i)
+    lineFeedAfter[i] = data[(i + 1) * kPieceBytes] == '\n' ? 1 : 0;
+  std::vector<size_t> kept(pieces);
+  parallel(pieces, [&](size_t i) {
+    const size_t begin = i * kPieceBytes;
+    kept[i] = foldRange(data, begin, std::min(n, begin + kPieceBytes), lineFeedAfter[i] != 0);
+  });
+  size_t out = kept[0];
+  for (size_t i = 1; i < pieces; ++i) {
+    const size_t begin = i * kPieceBytes;
+    if (out != begin) std::memmove(data + out, data + begin, kept[i]);
+    out += kept[i];
   }
   return out;
 }

@@ -74,179 +74,218 @@ bool JoinIndex::keyEquals(std::string_view text, const std::string_view* values)
   return true;
 }
 
-JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
-    : key_(key) {
-  const size_t n = run.count;
-  // The copy holds every text with its line feed and 4 bytes per key.
-  if (n > kMaxTuples || run.size + 1 + 4 * static_cast<uint64_t>(n) > kMaxBytes) {
-    throw std::length_error("relation too large to index: more than " + std::to_string(kMaxTuples) +
-                            " tuples or " + std::to_string(kMaxBytes) +
-                            " bytes of tuple text in one relation");
-  }
-  size_t partitions = 1;
-  unsigned partitionBits = 0;
-  while (partitions < static_cast<size_t>(pool.threads()) && partitions < 64) {
-    partitions *= 2;
-    ++partitionBits;
-  }
-  partitionShift_ = 32 - partitionBits;
-  // A slot per key, at most three quarters full; never fewer than 16 per
-  // partition.
-  auto sizeTable = [&](size_t keys) {
-    size_t slots = 16 * partitions;
-    unsigned bits = 4 + partitionBits;
-    while (slots < keys + keys / 3 + 1) {
-      slots *= 2;
-      ++bits;
-    }
-    shift_ = 32 - bits;
-    partitionMask_ = slots / partitions - 1;
-    slots_.reset(slots);
-  };
-
-  // Per text while the index is built: where it starts in the run, and, for
-  // the first text of a key, its group's bytes, then where the group's next
-  // text goes. Side by side, so the one fetch serves both.
+// What a build keeps per text until the groups are laid out.
+struct JoinIndex::Build {
+  // Where a text starts in the run, and, for the first text of a key, its
+  // group's bytes, then where the group's next text goes. Side by side, so
+  // the one fetch serves both.
   struct Text {
     uint32_t start;
     uint32_t acc;
   };
-  HugeArray<Text> texts(n + 1);
-  HugeArray<uint32_t> hashes(n);  // then, for a partition's own texts, the key's first text
-  HugeArray<uint8_t> partitionOfText(partitions > 1 ? n : 0);
-  texts[n].start = static_cast<uint32_t>(run.size + 1);
 
-  // Where each text starts and the hash of its key, a piece of the run per
+  Build(const TupleRun& r, size_t p)
+      : run(r),
+        n(r.count),
+        partitions(p),
+        texts(n + 1),
+        hashes(n),
+        partitionOfText(p > 1 ? n : 0),
+        partitionBytes(p, 0) {
+    texts[n].start = static_cast<uint32_t>(run.size + 1);
+  }
+  TupleText textOf(size_t i) const {
+    return TupleText(run.data + texts[i].start, texts[i + 1].start - texts[i].start - 1);
+  }
+  bool mine(size_t i, size_t p) const { return partitions == 1 || partitionOfText[i] == p; }
+
+  const TupleRun& run;
+  const size_t n;
+  const size_t partitions;
+  HugeArray<Text> texts;
+  HugeArray<uint32_t> hashes;  // then, for a partition's own texts, the key's first text
+  HugeArray<uint8_t> partitionOfText;
+  std::vector<size_t> partitionBytes;  // of the groups of each partition
+  std::atomic<bool> full{false};
+};
+
+JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
+    : key_(key) {
+  checkLimits(run);
+  Build build(run, choosePartitions(run, pool));
+  sizeTable(build, std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16));
+  pool.run(build.partitions, [&](int, size_t p) { insertKeys(build, p); });
+  if (build.full) {
+    hashTexts(build, pool);
+    sizeTable(build, build.n);
+    build.full = false;
+    pool.run(build.partitions, [&](int, size_t p) { insertKeys(build, p); });
+  }
+  layOutGroups(build, pool);
+}
+
+void JoinIndex::checkLimits(const TupleRun& run) {
+  // The copy holds every text with its line feed and 4 bytes per key.
+  if (run.count > kMaxTuples || run.size + 1 + 4 * static_cast<uint64_t>(run.count) > kMaxBytes) {
+    throw std::length_error("relation too large to index: more than " + std::to_string(kMaxTuples) +
+                            " tuples or " + std::to_string(kMaxBytes) +
+                            " bytes of tuple text in one relation");
+  }
+}
+
+size_t JoinIndex::choosePartitions(const TupleRun& run, const WorkerPool& pool) {
+  size_t partitions = 1;
+  unsigned partitionBits = 0;
+  while (partitions < static_cast<size_t>(pool.threadsFor(run.size)) && partitions < 64) {
+    partitions *= 2;
+    ++partitionBits;
+  }
+  partitionShift_ = 32 - partitionBits;
+  return partitions;
+}
+
+void JoinIndex::sizeTable(Build& build, size_t keys) {
+  // A slot per key, at most three quarters full; never fewer than 16 per
+  // partition.
+  size_t slots = 16 * build.partitions;
+  unsigned bits = 4 + (32 - partitionShift_);
+  while (slots < keys + keys / 3 + 1) {
+    slots *= 2;
+    ++bits;
+  }
+  shift_ = 32 - bits;
+  partitionMask_ = slots / build.partitions - 1;
+  slots_.reset(slots);
+}
+
+size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
+  // Where each text starts and the hash of its key, a morsel of the run per
   // task; on the way, a sketch of how many distinct keys there are, so that
   // the table need not have a slot for every text.
-  LineChunks chunks(run, pool.morselBytes() * 4, pool);
+  const TupleRun& run = build.run;
+  MorselLines morsels(run, pool.morselBytes() * 4, pool);
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
-  auto hashTexts = [&] {
-    pool.run(chunks.count(), [&](int worker, size_t c) {
-      size_t i = chunks.firstLine(c);
-      KeyValues values(key_.size());
-      KeySketch& sketch = sketches[static_cast<size_t>(worker)];
-      chunks.forEachLine(c, [&](TupleText t) {
-        texts[i] = Text{static_cast<uint32_t>(t.data() - run.data), 0};
-        keyValues(t, key_, values.get());
-        const uint32_t h = keyHash(values.get(), key_.size());
-        hashes[i] = h;
-        sketch.add(h);
-        if (partitions > 1) partitionOfText[i] = static_cast<uint8_t>(partitionOf(h));
-        ++i;
-      });
+  pool.run(morsels.count(), [&](int worker, size_t c) {
+    size_t i = morsels.firstLine(c);
+    KeyValues values(key_.size());
+    KeySketch& sketch = sketches[static_cast<size_t>(worker)];
+    morsels.forEachLine(c, [&](TupleText t) {
+      build.texts[i] = Build::Text{static_cast<uint32_t>(t.data() - run.data), 0};
+      keyValues(t, key_, values.get());
+      const uint32_t h = keyHash(values.get(), key_.size());
+      build.hashes[i] = h;
+      sketch.add(h);
+      if (build.partitions > 1) build.partitionOfText[i] = static_cast<uint8_t>(partitionOf(h));
+      ++i;
     });
-  };
-  hashTexts();
+  });
   for (size_t w = 1; w < sketches.size(); ++w) sketches[0].merge(sketches[w]);
-  auto textOf = [&](size_t i) {
-    return TupleText(run.data + texts[i].start, texts[i + 1].start - texts[i].start - 1);
-  };
-  auto mine = [&](size_t i, size_t p) { return partitions == 1 || partitionOfText[i] == p; };
+  return sketches[0].estimate();
+}
 
+void JoinIndex::insertKeys(Build& build, size_t p) {
   // Each partition finds its keys; a slot names the key's first text until
   // the groups are laid out. A key met before is compared with that text:
   // each text a little ahead has its slot, then the first text's entry,
   // then that text fetched in turn.
-  std::vector<size_t> partitionBytes(partitions, 0);
-  std::atomic<bool> full{false};
-  auto insertKeys = [&](int, size_t p) {
-    Slot* region = &slots_[p * (partitionMask_ + 1)];
-    std::fill(region, region + partitionMask_ + 1, Slot{0, kNone});
-    // The sketch may fall short; a partition that fills up says so rather
-    // than let a probe run around it for ever.
-    const size_t mostKeys = (partitionMask_ + 1) / 8 * 7;
-    size_t keys = 0;
-    KeyValues values(key_.size());
-    auto firstAt = [&](size_t i) -> uint32_t {
-      const Slot& slot = slots_[home(hashes[i])];
-      return slot.hash == hashes[i] ? slot.group : kNone;
-    };
-    constexpr size_t kAhead = 32;
-    size_t bytes = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n && mine(i + kAhead, p)) prefetchSlot(hashes[i + kAhead]);
-      if (i + kAhead / 2 < n && mine(i + kAhead / 2, p)) {
-        uint32_t first = firstAt(i + kAhead / 2);
-        if (first != kNone) __builtin_prefetch(&texts[first]);
+  const size_t n = build.n;
+  Slot* region = &slots_[p * (partitionMask_ + 1)];
+  std::fill(region, region + partitionMask_ + 1, Slot{0, kNone});
+  // The sketch may fall short; a partition that fills up says so rather
+  // than let a probe run around it for ever.
+  const size_t mostKeys = (partitionMask_ + 1) / 8 * 7;
+  size_t keys = 0;
+  KeyValues values(key_.size());
+  auto firstAt = [&](size_t i) -> uint32_t {
+    const Slot& slot = slots_[home(build.hashes[i])];
+    return slot.hash == build.hashes[i] ? slot.group : kNone;
+  };
+  constexpr size_t kAhead = 32;
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && build.mine(i + kAhead, p)) prefetchSlot(build.hashes[i + kAhead]);
+    if (i + kAhead / 2 < n && build.mine(i + kAhead / 2, p)) {
+      uint32_t first = firstAt(i + kAhead / 2);
+      if (first != kNone) __builtin_prefetch(&build.texts[first]);
+    }
+    if (i + kAhead / 4 < n && build.mine(i + kAhead / 4, p)) {
+      uint32_t first = firstAt(i + kAhead / 4);
+      if (first != kNone) __builtin_prefetch(build.run.data + build.texts[first].start);
+    }
+    if (!build.mine(i, p)) continue;
+    const uint32_t h = build.hashes[i];
+    const TupleText text = build.textOf(i);
+    bool valuesReady = false;
+    uint32_t first = kNone;
+    for (size_t s = home(h);; s = nextSlot(s)) {
+      Slot& slot = slots_[s];
+      if (slot.group == kNone) {
+        first = static_cast<uint32_t>(i);
+        slot = Slot{h, first};
+        bytes += 4;
+        ++keys;
+        break;
       }
-      if (i + kAhead / 4 < n && mine(i + kAhead / 4, p)) {
-        uint32_t first = firstAt(i + kAhead / 4);
-        if (first != kNone) __builtin_prefetch(run.data + texts[first].start);
+      if (slot.hash != h) continue;
+      if (!valuesReady) {
+        keyValues(text, key_, values.get());
+        valuesReady = true;
       }
-      if (!mine(i, p)) continue;
-      const uint32_t h = hashes[i];
-      const TupleText text = textOf(i);
-      bool valuesReady = false;
-      uint32_t first = kNone;
-      for (size_t s = home(h);; s = nextSlot(s)) {
-        Slot& slot = slots_[s];
-        if (slot.group == kNone) {
-          first = static_cast<uint32_t>(i);
-          slot = Slot{h, first};
-          bytes += 4;
-          ++keys;
-          break;
-        }
-        if (slot.hash != h) continue;
-        if (!valuesReady) {
-          keyValues(text, key_, values.get());
-          valuesReady = true;
-        }
-        if (keyEquals(textOf(slot.group), values.get())) {
-          first = slot.group;
-          break;
-        }
-      }
-      texts[first].acc += static_cast<uint32_t>(text.size() + 1);
-      bytes += text.size() + 1;
-      hashes[i] = first;
-      if (keys > mostKeys) {
-        full = true;
-        return;
+      if (keyEquals(build.textOf(slot.group), values.get())) {
+        first = slot.group;
+        break;
       }
     }
-    partitionBytes[p] = bytes;
-  };
-  sizeTable(std::min<size_t>(n, sketches[0].estimate() / 10 * 11 + 16));
-  pool.run(partitions, insertKeys);
-  if (full) {
-    hashTexts();
-    sizeTable(n);
-    full = false;
-    pool.run(partitions, insertKeys);
+    build.texts[first].acc += static_cast<uint32_t>(text.size() + 1);
+    bytes += text.size() + 1;
+    build.hashes[i] = first;
+    if (keys > mostKeys) {
+      build.full = true;
+      return;
+    }
   }
+  build.partitionBytes[p] = bytes;
+}
 
+void JoinIndex::layOutGroups(Build& build, WorkerPool& pool) {
   // The groups follow one another in the copy, partition by partition and,
   // within one, in slot order; then each text is copied into its group.
+  const size_t partitions = build.partitions;
   std::vector<size_t> base(partitions + 1, 0);
-  for (size_t p = 0; p < partitions; ++p) base[p + 1] = base[p] + partitionBytes[p];
+  for (size_t p = 0; p < partitions; ++p) base[p + 1] = base[p] + build.partitionBytes[p];
   copy_.reset(base[partitions] == 0 ? 1 : base[partitions]);
   pool.run(partitions, [&](int, size_t p) {
     size_t at = base[p];
     Slot* region = &slots_[p * (partitionMask_ + 1)];
     for (Slot* slot = region; slot != region + partitionMask_ + 1; ++slot) {
       if (slot->group == kNone) continue;
-      Text& first = texts[slot->group];
+      Build::Text& first = build.texts[slot->group];
       const uint32_t bytes = first.acc;
       std::memcpy(copy_.data() + at, &bytes, 4);
       slot->group = static_cast<uint32_t>(at);
       first.acc = static_cast<uint32_t>(at + 4);
       at += 4 + bytes;
     }
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n && mine(i + kAhead, p)) __builtin_prefetch(&texts[hashes[i + kAhead]]);
-      if (i + kAhead / 2 < n && mine(i + kAhead / 2, p)) {
-        __builtin_prefetch(copy_.data() + texts[hashes[i + kAhead / 2]].acc, 1);
-      }
-      if (!mine(i, p)) continue;
-      const TupleText text = textOf(i);
-      Text& first = texts[hashes[i]];
-      char* to = copy_.data() + first.acc;
-      copyBytes(to, text.data(), text.size());
-      to[text.size()] = '\n';
-      first.acc += static_cast<uint32_t>(text.size() + 1);
-    }
+    copyTexts(build, p);
   });
+}
+
+void JoinIndex::copyTexts(Build& build, size_t p) {
+  const size_t n = build.n;
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && build.mine(i + kAhead, p)) {
+      __builtin_prefetch(&build.texts[build.hashes[i + kAhead]]);
+    }
+    if (i + kAhead / 2 < n && build.mine(i + kAhead / 2, p)) {
+      __builtin_prefetch(copy_.data() + build.texts[build.hashes[i + kAhead / 2]].acc, 1);
+    }
+    if (!build.mine(i, p)) continue;
+    const TupleText text = build.textOf(i);
+    Build::Text& first = build.texts[build.hashes[i]];
+    char* to = copy_.data() + first.acc;
+    copyBytes(to, text.data(), text.size());
+    to[text.size()] = '\n';
+    first.acc += static_cast<uint32_t>(text.size() + 1);
+  }
 }

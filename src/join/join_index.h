@@ -67,6 +67,24 @@ class JoinIndex {
   void prefetchGroup(uint32_t g) const { __builtin_prefetch(copy_.data() + g); }
 
  private:
+  struct Build;
+  // The steps of a build, in order.
+  static void checkLimits(const TupleRun& run);
+  // Partitions, a power of two, about one per thread that the run is worth;
+  // sets partitionShift_.
+  size_t choosePartitions(const TupleRun& run, const WorkerPool& pool);
+  // Where each text starts and its key's hash; gives an estimate of the
+  // distinct keys.
+  size_t hashTexts(Build& build, WorkerPool& pool);
+  // An empty table for `keys` distinct keys.
+  void sizeTable(Build& build, size_t keys);
+  // The keys of partition p into their slots; sets build.full when the
+  // table turns out too small.
+  void insertKeys(Build& build, size_t p);
+  // The copy, group after group, and the slots pointing into it.
+  void layOutGroups(Build& build, WorkerPool& pool);
+  void copyTexts(Build& build, size_t p);
+
   struct Slot {
     uint32_t hash;
     uint32_t group;  // where the group starts in copy_; kNone: an empty slot

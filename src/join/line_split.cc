@@ -24,12 +24,12 @@ size_t countLineFeeds(const char* p, size_t n) {
 
 }  // namespace
 
-LineChunks::LineChunks(const TupleRun& run, size_t bytes, WorkerPool& pool)
-    : run_(run), bytes_(bytes), first_(pieceCount(run, bytes)) {
+MorselLines::MorselLines(const TupleRun& run, size_t bytes, WorkerPool& pool)
+    : run_(run), bytes_(bytes), first_(morselCount(run, bytes)) {
   std::vector<size_t> lines(first_.size());
   pool.run(first_.size(), [&](int, size_t c) {
-    std::string_view piece = pieceLines(run_, bytes_, c);
-    lines[c] = piece.data() == nullptr ? 0 : 1 + countLineFeeds(piece.data(), piece.size());
+    std::string_view morsel = morselLines(run_, bytes_, c);
+    lines[c] = morsel.data() == nullptr ? 0 : 1 + countLineFeeds(morsel.data(), morsel.size());
   });
   size_t total = 0;
   for (size_t c = 0; c < first_.size(); ++c) {

@@ -13,19 +13,19 @@
 #include "join/worker_pool.h"
 #include "model/tuple_list.h"
 
-// Cutting a run of tuple texts into pieces that threads take one at a time.
-// Piece c holds the texts that start in bytes [c * bytes, (c + 1) * bytes),
-// so finding a piece looks at no other piece, and every text is in exactly
-// one piece.
+// Cutting a run of tuple texts into morsels that threads take one at a time
+// (the words are explained in join/pipeline.h). Morsel c holds the texts
+// that start in bytes [c * bytes, (c + 1) * bytes), so finding a morsel
+// looks at no other morsel, and every text is in exactly one morsel.
 
-// The number of pieces of `run`.
-inline size_t pieceCount(const TupleRun& run, size_t bytes) {
+// The number of morsels of `run`.
+inline size_t morselCount(const TupleRun& run, size_t bytes) {
   return run.count == 0 ? 0 : run.size / bytes + 1;
 }
 
-// Where piece c starts: just after the line feed that ends the last text
+// Where morsel c starts: just after the line feed that ends the last text
 // starting before c * bytes; run.size + 1 past the end.
-inline size_t pieceStart(const TupleRun& run, size_t bytes, size_t c) {
+inline size_t morselStart(const TupleRun& run, size_t bytes, size_t c) {
   if (c == 0) return 0;
   size_t from = c * bytes - 1;
   if (from >= run.size) return run.size + 1;
@@ -33,11 +33,11 @@ inline size_t pieceStart(const TupleRun& run, size_t bytes, size_t c) {
   return nl ? static_cast<size_t>(static_cast<const char*>(nl) - run.data) + 1 : run.size + 1;
 }
 
-// The texts of piece c, each but the last followed by a line feed; empty
+// The texts of morsel c, each but the last followed by a line feed; empty
 // when no text starts in it.
-inline std::string_view pieceLines(const TupleRun& run, size_t bytes, size_t c) {
-  size_t begin = pieceStart(run, bytes, c);
-  size_t end = pieceStart(run, bytes, c + 1);
+inline std::string_view morselLines(const TupleRun& run, size_t bytes, size_t c) {
+  size_t begin = morselStart(run, bytes, c);
+  size_t end = morselStart(run, bytes, c + 1);
   if (begin >= end) return {};
   return std::string_view(run.data + begin, end - 1 - begin);
 }
@@ -73,19 +73,19 @@ void forEachLine(std::string_view lines, F&& f) {
   }
 }
 
-// The pieces of a run with the number of the first text of each, counted on
+// The morsels of a run with the number of the first text of each, counted on
 // the pool's threads: what a task needs to fill arrays indexed by text.
-class LineChunks {
+class MorselLines {
  public:
-  LineChunks(const TupleRun& run, size_t bytes, WorkerPool& pool);
+  MorselLines(const TupleRun& run, size_t bytes, WorkerPool& pool);
 
   size_t count() const { return first_.size(); }
   size_t firstLine(size_t c) const { return first_[c]; }
-  // The bytes of piece c: its texts with the line feeds between them.
-  std::string_view bytes(size_t c) const { return pieceLines(run_, bytes_, c); }
+  // The bytes of morsel c: its texts with the line feeds between them.
+  std::string_view bytes(size_t c) const { return morselLines(run_, bytes_, c); }
   template <class F>
   void forEachLine(size_t c, F&& f) const {
-    ::forEachLine(pieceLines(run_, bytes_, c), f);
+    ::forEachLine(morselLines(run_, bytes_, c), f);
   }
 
  private:

@@ -11,7 +11,17 @@
 #include "join/worker_pool.h"
 #include "model/tuple_list.h"
 
-// Making the rows of a tuple list. Each segment's run is cut into morsels;
+// Making the rows of a tuple list.
+//
+// Three words name stretches of tuple text in the join code, and no other:
+// - a run: tuple texts stored one after another, separated by line feeds
+//   (model/tuple_list.h); a clean block of the input is one as it stands;
+// - a morsel: the texts of a run that start in one stretch of its bytes,
+//   what one thread takes at a time (join/line_split.h);
+// - a part: the texts of a run that one join index holds, when the run is
+//   more than one index can (join/stage.h).
+//
+// Each segment's run is cut into morsels;
 // each thread takes the next morsel through every stage of the segment into
 // rows of its own, and the rows go out in morsel order (join/ordered_output.h),
 // so the bytes are the same for every number of threads.

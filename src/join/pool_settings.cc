@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cpu_count.h"
+#include "test_knobs.h"
 
 namespace {
 
@@ -57,8 +58,6 @@ std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag) {
     }
   }
   size_t morselBytes = WorkerPool::kMorselBytes;
-  if (long n = parseCount(std::getenv("RELJOIN_TEST_MORSEL_BYTES"), 1L << 30); n > 0) {
-    morselBytes = static_cast<size_t>(n);
-  }
+  if (testKnobs().morselBytes > 0) morselBytes = testKnobs().morselBytes;
   return std::make_unique<WorkerPool>(threads, morselBytes);
 }

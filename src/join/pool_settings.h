@@ -12,8 +12,8 @@ constexpr int kMaxThreads = 256;
 // The pool that the environment asks for: RELJOIN_THREADS=N threads, by
 // default one per processor that the process may use. A value that is not
 // a whole number from 1 on gives one warning on `diag` and the default; it
-// never fails the run. RELJOIN_TEST_MORSEL_BYTES=N makes morsels of N bytes,
-// so that tests cross many morsel boundaries on small inputs.
+// never fails the run. The tests' morsel size (test_knobs.h) applies where
+// the program is linked with it.
 std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag);
 
 #endif  // RELJOIN_JOIN_POOL_SETTINGS_H_

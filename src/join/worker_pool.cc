@@ -1,6 +1,6 @@
 #include "join/worker_pool.h"
 
-#include <system_error>
+#include "join/thread_start.h"
 
 WorkerPool::WorkerPool(int threads, size_t morselBytes)
     : threads_(threads < 1 ? 1 : threads), morselBytes_(morselBytes == 0 ? 1 : morselBytes) {}
@@ -17,12 +17,12 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::startThreads() {
   // A system that refuses a thread leaves fewer helpers; the work is the
   // same, only slower.
+  startsTried_ = true;
+  pool_.reserve(static_cast<size_t>(threads_ - 1));
   for (int w = 1; w < threads_; ++w) {
-    try {
-      pool_.emplace_back([this, w] { workerLoop(w); });
-    } catch (const std::system_error&) {
-      break;
-    }
+    std::thread t;
+    if (!tryStartThread(t, [this, w] { workerLoop(w); })) break;
+    pool_.push_back(std::move(t));
   }
 }
 
@@ -32,7 +32,7 @@ void WorkerPool::run(size_t n, const std::function<void(int, size_t)>& task) {
     for (size_t i = 0; i < n; ++i) task(0, i);
     return;
   }
-  if (pool_.empty()) startThreads();
+  if (!startsTried_) startThreads();
   {
     std::lock_guard<std::mutex> lock(mu_);
     task_ = &task;

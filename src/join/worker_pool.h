@@ -28,6 +28,13 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   int threads() const { return threads_; }
+  // Threads worth giving `bytes` of work: one per morsel, at most threads(),
+  // at least one; so small work starts no thread.
+  int threadsFor(size_t bytes) const {
+    const size_t morsels = bytes / morselBytes_;
+    return morsels >= static_cast<size_t>(threads_) ? threads_
+                                                    : static_cast<int>(morsels > 0 ? morsels : 1);
+  }
   size_t morselBytes() const { return morselBytes_; }
   // Bytes of tuple text that one part of a join index takes at most. Tests
   // that make tiny morsels make tiny parts too, so that they look keys up in
@@ -52,6 +59,7 @@ class WorkerPool {
   const int threads_;
   const size_t morselBytes_;
   std::vector<std::thread> pool_;
+  bool startsTried_ = false;  // a refused start is not tried again
 
   std::mutex mu_;
   std::condition_variable wake_;

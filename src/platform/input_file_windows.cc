@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <windows.h>
 
 #include "input/input_file.h"
 #include "model/huge_allocator.h"
 #include "platform/windows_text.h"
+#include "test_knobs.h"
 
 namespace {
 
@@ -25,32 +28,111 @@ bool identify(HANDLE file, unsigned long long& volume, unsigned long long& index
   return true;
 }
 
-// A copy-on-write view of the whole file: writable, and what is written
-// stays private to the process. False when the system will not map it (the
-// caller then reads it).
-bool mapFile(HANDLE file, size_t size, InputBytes& bytes) {
-  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
-  if (mapping == nullptr) return false;
-  void* view = MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, size);
-  // The view keeps the mapping alive.
-  CloseHandle(mapping);
-  if (view == nullptr) return false;
-  bytes.owner = std::shared_ptr<void>(view, [](void* p) { UnmapViewOfFile(p); });
-  bytes.data = static_cast<char*>(view);
-  bytes.size = size;
+// Memory of the process's own for `size` bytes, never initialised.
+struct OwnBytes {
+  explicit OwnBytes(size_t n) : data(static_cast<char*>(hugeAllocate(n))), size(n) {}
+  ~OwnBytes() { hugeDeallocate(data, size); }
+  OwnBytes(const OwnBytes&) = delete;
+  OwnBytes& operator=(const OwnBytes&) = delete;
+  char* data;
+  size_t size;
+};
+
+// Bytes of a regular file that one task reads.
+constexpr size_t kPieceBytes = size_t{2} << 20;
+
+// Reads `n` bytes at `offset` into `to`; 0, the system's error code, or
+// kInputChanged when the file ends before them.
+int readPiece(HANDLE file, char* to, size_t n, unsigned long long offset) {
+  while (n > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
+    if (!ReadFile(file, to, chunk, &got, &at)) {
+      const DWORD why = GetLastError();
+      if (why == ERROR_HANDLE_EOF) return kInputChanged;
+      return static_cast<int>(why);
+    }
+    if (got == 0) return kInputChanged;
+    to += got;
+    n -= got;
+    offset += got;
+  }
+  return 0;
+}
+
+bool sizeAndTime(HANDLE file, unsigned long long& size, unsigned long long& written) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  written = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+            info.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 
-bool readAll(HANDLE file, size_t sizeHint, InputBytes& bytes, int& error) {
+// A regular file, read in pieces on the threads of `parallel`; it must look
+// after the read as it did before.
+bool readRegular(HANDLE file, size_t size, InputBytes& bytes, int& error,
+                 const ParallelRun& parallel) {
+  if (size > availableMemoryBytes()) {
+    bytes.available = availableMemoryBytes();
+    error = kInputTooLarge;
+    return false;
+  }
+  unsigned long long sizeBefore = 0, writtenBefore = 0;
+  if (!sizeAndTime(file, sizeBefore, writtenBefore)) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  auto buffer = std::make_shared<OwnBytes>(size);
+  const size_t pieces = (size + kPieceBytes - 1) / kPieceBytes;
+  std::vector<int> errors(pieces, 0);
+  parallel(pieces, [&](size_t i) {
+    const size_t offset = i * kPieceBytes;
+    errors[i] =
+        readPiece(file, buffer->data + offset, std::min(kPieceBytes, size - offset), offset);
+  });
+  for (int e : errors) {
+    if (e != 0) {
+      error = e;
+      return false;
+    }
+  }
+  unsigned long long sizeAfter = 0, writtenAfter = 0;
+  if (!sizeAndTime(file, sizeAfter, writtenAfter) || sizeAfter != size ||
+      writtenAfter != writtenBefore) {
+    error = kInputChanged;
+    return false;
+  }
+  bytes.data = buffer->data;
+  bytes.size = size;
+  bytes.owner = std::move(buffer);
+  return true;
+}
+
+// A pipe or a device: read to its end, but never past the memory available.
+bool readAll(HANDLE file, InputBytes& bytes, int& error) {
+  const unsigned long long limit = availableMemoryBytes();
   auto buffer = std::make_shared<ByteBuffer>();
-  if (sizeHint > 0) buffer->reserve(sizeHint + 1);
   for (;;) {
-    if (buffer->capacity() == buffer->size()) buffer->reserve(buffer->size() * 2 + (1 << 16));
+    if (buffer->size() > limit) {
+      bytes.available = limit;
+      error = kInputTooLarge;
+      return false;
+    }
+    if (buffer->capacity() == buffer->size()) {
+      // One byte past the limit tells that the input exceeds it.
+      const unsigned long long most = limit == ~0ull ? limit : limit + 1;
+      buffer->reserve(
+          static_cast<size_t>(std::min<unsigned long long>(buffer->size() * 2 + (1 << 16), most)));
+    }
     size_t old = buffer->size();
-    size_t room = buffer->capacity() - old;
+    size_t room = std::max<size_t>(buffer->capacity() - old, 1);
     // ReadFile counts in 32 bits.
     DWORD chunk = room > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(room);
-    buffer->resize(buffer->capacity());
+    buffer->resize(old + chunk);
     DWORD got = 0;
     if (!ReadFile(file, &(*buffer)[old], chunk, &got, nullptr)) {
       DWORD why = GetLastError();
@@ -71,8 +153,16 @@ bool readAll(HANDLE file, size_t sizeHint, InputBytes& bytes, int& error) {
 
 }  // namespace
 
+unsigned long long availableMemoryBytes() {
+  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return ~0ull;
+  return status.ullAvailPhys;
+}
+
 bool readInputFile(const char* path, InputBytes& bytes, int& error, unsigned long long& device,
-                   unsigned long long& inode) {
+                   unsigned long long& inode, const ParallelRun& parallel) {
   HANDLE file = openToRead(path, false);
   if (file == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(GetLastError());
@@ -84,9 +174,18 @@ bool readInputFile(const char* path, InputBytes& bytes, int& error, unsigned lon
   const bool regular =
       GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0;
   const size_t known = regular ? static_cast<size_t>(size.QuadPart) : 0;
-  const bool ok = (regular && mapFile(file, known, bytes)) || readAll(file, known, bytes, error);
+  const bool ok =
+      regular ? readRegular(file, known, bytes, error, parallel) : readAll(file, bytes, error);
   CloseHandle(file);
   return ok;
+}
+
+bool readInputFile(const char* path, InputBytes& bytes, int& error, unsigned long long& device,
+                   unsigned long long& inode) {
+  return readInputFile(path, bytes, error, device, inode,
+                       [](size_t n, const std::function<void(size_t)>& task) {
+                         for (size_t i = 0; i < n; ++i) task(i);
+                       });
 }
 
 bool isSameFile(const char* path, unsigned long long device, unsigned long long inode) {

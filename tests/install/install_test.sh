@@ -42,6 +42,11 @@ cmp "$src/examples/students/output.txt" "$tmp/run/output.txt" || fail "output fi
 cmp "$src/examples/students/console.txt" "$tmp/run/stdout" || fail "standard output differs"
 [ ! -s "$tmp/run/stderr" ] || fail "standard error not empty: $(cat "$tmp/run/stderr")"
 
+# The tests' settings are not in the installed program: with a memory limit
+# of one byte it still reads its input.
+(cd "$tmp/run" && RELJOIN_TEST_MEMORY_BYTES=1 "$prefix/bin/reljoin" input.txt output.txt \
+  </dev/null >/dev/null 2>&1) || fail "bin/reljoin reads the tests' settings"
+
 # man finds the page through the prefix's manual tree.
 if command -v man >/dev/null 2>&1; then
   found=$(MANPATH="$prefix/share/man" man -w reljoin 2>/dev/null) || fail "man -w reljoin found nothing"

@@ -1,0 +1,213 @@
+#include "join/row_maker.h"
+
+#include "join/key_hash.h"
+#include "join/line_split.h"
+
+namespace {
+
+constexpr size_t kBatchRows = 256;  // rows that one stage probes at once
+
+}  // namespace
+
+// Rows that one stage made for the next, packed one after another.
+class RowMaker::Batch {
+ public:
+  size_t rows() const { return ends_.size(); }
+  bool full() const { return ends_.size() >= kBatchRows; }
+  void add(std::string_view head, std::string_view tail) {
+    bytes_.append(head);
+    bytes_.append(tail);
+    ends_.push_back(bytes_.size());
+  }
+  // The rows as views, valid until the next add() or clear().
+  const std::vector<std::string_view>& views() {
+    views_.clear();
+    size_t begin = 0;
+    for (size_t end : ends_) {
+      views_.emplace_back(bytes_.data() + begin, end - begin);
+      begin = end;
+    }
+    return views_;
+  }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+
+ private:
+  RowBuffer bytes_;
+  std::vector<size_t> ends_;
+  std::vector<std::string_view> views_;
+};
+
+namespace {
+
+// "," and field k of `r` for each k of `carried` (ascending), into `out`; a
+// position past r's last field adds an empty field.
+void carriedFields(TupleText r, const std::vector<int32_t>& carried, RowBuffer& out) {
+  out.clear();
+  size_t c = 0;
+  int32_t field = 0;
+  const char* p = r.data();
+  const char* end = p + r.size();
+  while (c < carried.size()) {
+    const char* comma = findComma(p, end);
+    if (field == carried[c]) {
+      out.push(',');
+      out.append(std::string_view(p, static_cast<size_t>(comma - p)));
+      ++c;
+    }
+    if (comma == end) break;
+    ++field;
+    p = comma + 1;
+  }
+  for (; c < carried.size(); ++c) out.push(',');
+}
+
+// The carried fields of `r` as one piece of its own text, when the stage's
+// carried fields are consecutive and `r` has them all; false otherwise.
+bool carriedPiece(TupleText r, const JoinStage& stage, std::string_view& piece) {
+  const char* p = r.data();
+  const char* end = p + r.size();
+  const int32_t first = stage.carried.front();
+  const int32_t last = stage.carried.back();
+  for (int32_t field = 0; field + 1 < first; ++field) {
+    p = findComma(p, end);
+    if (p == end) return false;
+    ++p;
+  }
+  const char* begin = findComma(p, end);  // the "," before the first
+  if (begin == end) return false;
+  p = begin + 1;
+  for (int32_t field = first; field < last; ++field) {
+    p = findComma(p, end);
+    if (p == end) return false;
+    ++p;
+  }
+  piece = std::string_view(begin, static_cast<size_t>(findComma(p, end) - begin));
+  return true;
+}
+
+}  // namespace
+
+RowMaker::RowMaker() = default;
+RowMaker::~RowMaker() = default;
+RowMaker::RowMaker(RowMaker&&) noexcept = default;
+RowMaker& RowMaker::operator=(RowMaker&&) noexcept = default;
+
+void RowMaker::run(const TupleSegment& segment, std::string_view lines, size_t m,
+                   OrderedOutput& out) {
+  segment_ = &segment;
+  out_ = &out;
+  morsel_ = m;
+  const size_t stages = segment.stages.size();
+  if (batches_.size() < stages) batches_.resize(stages);
+  if (scratch_.size() < stages) scratch_.resize(stages);
+  std::vector<std::string_view>& base = baseRows_;
+  base.clear();
+  forEachLine(lines, [&](std::string_view t) {
+    base.push_back(t);
+    if (base.size() == kBatchRows) {
+      feed(0, base.data(), base.size());
+      base.clear();
+    }
+  });
+  if (!base.empty()) feed(0, base.data(), base.size());
+  out.finish(m, rows_);
+}
+
+void RowMaker::emit(size_t s, std::string_view head, std::string_view tail) {
+  if (s + 1 == segment_->stages.size()) {
+    char* p = rows_.reserve(head.size() + tail.size() + 1);
+    copyBytes(p, head.data(), head.size());
+    copyBytes(p + head.size(), tail.data(), tail.size());
+    p[head.size() + tail.size()] = '\n';
+    rows_.commit(head.size() + tail.size() + 1);
+    if (rows_.size() >= out_->spillBytes()) out_->spill(morsel_, rows_);
+    return;
+  }
+  Batch& batch = batches_[s];
+  batch.add(head, tail);
+  if (batch.full()) pass(s);
+}
+
+void RowMaker::pass(size_t s) {
+  Batch& batch = batches_[s];
+  if (batch.rows() == 0) return;
+  const std::vector<std::string_view>& rows = batch.views();
+  feed(s + 1, rows.data(), rows.size());
+  batch.clear();
+}
+
+void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
+  const Stage& stage = *segment_->stages[s];
+  if (const auto* product = std::get_if<ProductStage>(&stage.step)) {
+    const std::string_view tails(product->tails);
+    for (size_t i = 0; i < n; ++i) {
+      size_t begin = 0;
+      for (size_t end : product->tailEnds) {
+        emit(s, rows[i], tails.substr(begin, end - begin));
+        begin = end;
+      }
+    }
+  } else {
+    probe(s, std::get<JoinStage>(stage.step), rows, n);
+  }
+  if (s + 1 < segment_->stages.size()) pass(s);
+}
+
+void RowMaker::emitMatches(size_t s, const JoinStage& join, std::string_view row,
+                           std::string_view texts) {
+  // Every text of a group has the row's key, in the run's order.
+  forEachLine(texts, [&](TupleText right) {
+    std::string_view tail;
+    if (join.carried.empty()) {
+    } else if (!join.carriedInOnePiece || !carriedPiece(right, join, tail)) {
+      carriedFields(right, join.carried, scratch_[s].tail);
+      tail = scratch_[s].tail.view();
+    }
+    emit(s, row, tail);
+  });
+}
+
+void RowMaker::probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
+  if (join.index.size() != 1) {
+    probeParts(s, join, rows, n);
+    return;
+  }
+  const JoinIndex& index = *join.index[0];
+  Scratch& scratch = scratch_[s];
+  const size_t keys = join.leftKey.size();
+  scratch.values.resize(n * keys);
+  scratch.hashes.resize(n);
+  scratch.candidates.resize(n);
+  std::string_view* values = scratch.values.data();
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
+    scratch.hashes[i] = keyHash(values + i * keys, keys);
+    index.prefetchSlot(scratch.hashes[i]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    scratch.candidates[i] = index.candidate(scratch.hashes[i]);
+    if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchGroup(scratch.candidates[i]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (scratch.candidates[i] == JoinIndex::kNone) continue;
+    const uint32_t g = index.find(scratch.hashes[i], values + i * keys);
+    if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], index.group(g));
+  }
+}
+
+void RowMaker::probeParts(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
+  const size_t keys = join.leftKey.size();
+  std::vector<std::string_view>& values = scratch_[s].values;
+  values.resize(keys);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k < keys; ++k) values[k] = Ertek(rows[i], join.leftKey[k]);
+    const uint32_t hash = keyHash(values.data(), keys);
+    for (const auto& part : join.index) {
+      const uint32_t g = part->find(hash, values.data());
+      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], part->group(g));
+    }
+  }
+}

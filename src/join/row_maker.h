@@ -1,0 +1,67 @@
+#ifndef RELJOIN_JOIN_ROW_MAKER_H_
+#define RELJOIN_JOIN_ROW_MAKER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "join/ordered_output.h"
+#include "join/row_buffer.h"
+#include "join/stage.h"
+#include "model/tuple_list.h"
+
+// One thread's machinery for taking morsels of a segment through its
+// stages. Each stage passes its rows on in order, a batch at a time, so
+// rows come out exactly as nested loops over the stages would make them,
+// while a join looks up a whole batch of keys at once, fetching slots and
+// tuples before it needs them.
+class RowMaker {
+ public:
+  RowMaker();
+  ~RowMaker();
+  RowMaker(RowMaker&&) noexcept;
+  RowMaker& operator=(RowMaker&&) noexcept;
+  RowMaker(const RowMaker&) = delete;
+  RowMaker& operator=(const RowMaker&) = delete;
+
+  // Makes the rows of `lines` (texts of segment's run) into rows_, handing
+  // them to `out` as morsel m as they pile up.
+  void run(const TupleSegment& segment, std::string_view lines, size_t m, OrderedOutput& out);
+
+ private:
+  class Batch;
+  struct Scratch {
+    std::vector<std::string_view> values;  // key values, row by row
+    std::vector<uint32_t> hashes;
+    std::vector<uint32_t> candidates;
+    RowBuffer tail;
+  };
+
+  // Rows made by stage s go on to stage s+1, or out after the last stage.
+  void emit(size_t s, std::string_view head, std::string_view tail);
+
+  void pass(size_t s);
+
+  // Stage s takes `n` rows (n <= kBatchRows), then passes on what it made.
+  void feed(size_t s, const std::string_view* rows, size_t n);
+
+  // The carried fields of each of `texts`, after `row`, to stage s's next.
+  void emitMatches(size_t s, const JoinStage& join, std::string_view row, std::string_view texts);
+
+  void probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n);
+
+  // A right side too large for one index: each row looks its key up in
+  // every part, in order.
+  void probeParts(size_t s, const JoinStage& join, const std::string_view* rows, size_t n);
+
+  const TupleSegment* segment_ = nullptr;
+  OrderedOutput* out_ = nullptr;
+  size_t morsel_ = 0;
+  std::vector<std::string_view> baseRows_;
+  std::vector<Batch> batches_;  // batches_[s]: rows made by stage s, not yet passed on
+  std::vector<Scratch> scratch_;
+  RowBuffer rows_;
+};
+
+#endif  // RELJOIN_JOIN_ROW_MAKER_H_

@@ -1,0 +1,64 @@
+#ifndef RELJOIN_RUN_STATS_H_
+#define RELJOIN_RUN_STATS_H_
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What RELJOIN_STATS=1 reports on standard error after a run: one line per
+// phase, in the order the phases ended,
+//   reljoin: stats: PHASE: W s wall, C s cpu
+// and a last line
+//   reljoin: stats: total: W s wall, C s cpu, peak N MiB, T threads
+// The cpu of a phase is the whole process's during it, so a phase that ran
+// on every thread shows more cpu than wall, and one that ran on one thread
+// while others idled shows about as much. T counts the threads that ran,
+// the main one included. Without the variable nothing is measured.
+class RunStats {
+ public:
+  // Reads RELJOIN_STATS; the run's clock starts here.
+  RunStats();
+
+  bool enabled() const { return enabled_; }
+  void threadStarted() { threads_.fetch_add(1, std::memory_order_relaxed); }
+
+  // Times one phase from construction to destruction.
+  class Phase {
+   public:
+    explicit Phase(std::string name);
+    ~Phase();
+    Phase(const Phase&) = delete;
+    Phase& operator=(const Phase&) = delete;
+
+   private:
+    std::string name_;
+    double wall_ = 0;
+    double cpu_ = 0;
+  };
+
+  // The lines, once, when enabled.
+  void write(std::ostream& diag);
+
+ private:
+  struct Line {
+    std::string name;
+    double wall;
+    double cpu;
+  };
+  double wallSeconds() const;
+  void add(Line line);
+
+  bool enabled_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::atomic<int> threads_{1};
+  std::mutex mu_;
+  std::vector<Line> lines_;
+};
+
+// The run's one instance.
+RunStats& runStats();
+
+#endif  // RELJOIN_RUN_STATS_H_

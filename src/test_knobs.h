@@ -1,0 +1,37 @@
+#ifndef RELJOIN_TEST_KNOBS_H_
+#define RELJOIN_TEST_KNOBS_H_
+
+#include <cstddef>
+
+// Settings that only the tests use, to reach on small inputs and on any
+// machine the paths that a real run reaches only on large inputs or under
+// the system's limits. The installed program is linked with
+// test_knobs_none.cc and so has none of them: it never reads these
+// variables. The test programs, and the copy of the program that the
+// end-to-end tests run, are linked with test_knobs_env.cc, which reads them
+// from the environment once.
+struct TestKnobs {
+  // RELJOIN_TEST_MORSEL_BYTES=N: morsels of N bytes, so that every join of
+  // a test crosses many morsel boundaries. 0: the program's own size.
+  size_t morselBytes = 0;
+  // RELJOIN_TEST_THREAD_STARTS=N: only N threads may start in the whole
+  // run; each further start fails as a system out of threads makes it fail.
+  // Negative: no limit.
+  long threadStarts = -1;
+  // RELJOIN_TEST_MEMORY_BYTES=N: the memory the system says it has
+  // available is N bytes. 0: what the system says.
+  unsigned long long memoryBytes = 0;
+  // RELJOIN_TEST_READ_GATE=FIFO: once the input's size is taken, before
+  // its bytes are read, the reader writes one byte to the FIFO and then
+  // waits to read one from it, so that a test can change the file at that
+  // moment. Empty: no gate.
+  const char* readGate = "";
+};
+
+const TestKnobs& testKnobs();
+
+// True when one more thread may start under RELJOIN_TEST_THREAD_STARTS (and
+// counts it); always true without the knob.
+bool testThreadMayStart();
+
+#endif  // RELJOIN_TEST_KNOBS_H_

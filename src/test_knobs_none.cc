@@ -1,0 +1,10 @@
+// The installed program: no test settings.
+
+#include "test_knobs.h"
+
+const TestKnobs& testKnobs() {
+  static const TestKnobs none;
+  return none;
+}
+
+bool testThreadMayStart() { return true; }

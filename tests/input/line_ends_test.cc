@@ -1,0 +1,74 @@
+#include "input/line_ends.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The one-pass fold, as a reference: each CR directly before an LF goes.
+std::string folded(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
+    out += in[i];
+  }
+  return out;
+}
+
+// Runs the pieces last to first, so that no piece may rely on the one
+// before it being done.
+void backwards(size_t n, const std::function<void(size_t)>& task) {
+  for (size_t i = n; i-- > 0;) task(i);
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+struct FoldCase {
+  const char* name;
+  size_t size;
+  // Offsets and the bytes written there, over a text of 'x' and line feeds.
+  std::vector<std::pair<size_t, std::string>> bytes;
+};
+
+const FoldCase kFoldCases[] = {
+    {"NoCarriageReturn", 3 * kMiB + 5, {}},
+    {"PairAcrossAPieceEnd", 2 * kMiB + 10, {{kMiB - 1, "\r\n"}}},
+    {"LoneCrAtAPieceEnd", 2 * kMiB + 10, {{kMiB - 1, "\rx"}}},
+    {"CrAtAPieceEndThenCrLf", 2 * kMiB + 10, {{kMiB - 1, "\r\r\n"}}},
+    {"PairAtAPieceStart", 3 * kMiB, {{2 * kMiB, "\r\n"}, {kMiB, "\r\n"}}},
+    {"CrAtTheVeryEnd", 2 * kMiB + 1, {{2 * kMiB, "\r"}}},
+    {"PairsEverywhere", 2 * kMiB + 7, {}},
+};
+
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
+
+class FoldTest : public testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldTest, PiecesGiveWhatOnePassGives) {
+  const FoldCase& c = GetParam();
+  std::string text(c.size, 'x');
+  for (size_t i = 99; i < text.size(); i += 100) text[i] = '\n';
+  if (std::string(c.name) == "PairsEverywhere") {
+    for (size_t i = 0; i + 1 < text.size(); i += 3) text.replace(i, 2, "\r\n");
+  }
+  for (const auto& [at, bytes] : c.bytes) text.replace(at, bytes.size(), bytes);
+  const std::string expected = folded(text);
+  std::string copy = text;
+  copy.resize(foldLineEnds(copy.data(), copy.size(), backwards));
+  EXPECT_TRUE(copy == expected) << "the pieces fold otherwise than one pass";
+  copy = text;
+  copy.resize(foldLineEnds(copy.data(), copy.size()));
+  EXPECT_TRUE(copy == expected) << "one pass folds otherwise than the reference";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FoldTest, testing::ValuesIn(kFoldCases),
+                         [](const testing::TestParamInfo<FoldCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
