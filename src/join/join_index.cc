@@ -7,7 +7,6 @@
 #include <string>
 
 #include "join/key_hash.h"
-#include "join/row_buffer.h"
 
 namespace {
 
@@ -67,66 +66,65 @@ void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view
 
 }  // namespace
 
-bool JoinIndex::keyEquals(std::string_view text, const std::string_view* values) const {
+bool JoinIndex::keyEquals(TupleText text, const std::string_view* values) const {
   for (size_t k = 0; k < key_.size(); ++k) {
     if (!sameBytes(Ertek(text, key_[k]), values[k])) return false;
   }
   return true;
 }
 
+namespace {
+
+// Calls f(i, start, text) for text i of `run`, in order: every thread of a
+// build walks the whole run, which is cheaper than a table of starts.
+template <class F>
+void forEachTextOf(const TupleRun& run, F&& f) {
+  const char* p = run.data;
+  const char* end = run.data + run.size;
+  for (size_t i = 0; i < run.count; ++i) {
+    const char* nl = findLineFeed(p, end);
+    f(i, static_cast<uint32_t>(p - run.data), TupleText(p, static_cast<size_t>(nl - p)));
+    p = nl + 1;
+  }
+}
+
+}  // namespace
+
 // What a build keeps per text until the groups are laid out.
 struct JoinIndex::Build {
-  // Where a text starts in the run, and, for the first text of a key, its
-  // group's bytes, then where the group's next text goes. Side by side, so
-  // the one fetch serves both.
-  struct Text {
-    uint32_t start;
-    uint32_t acc;
-  };
-
   Build(const TupleRun& r, size_t p)
-      : run(r),
-        n(r.count),
-        partitions(p),
-        texts(n + 1),
-        hashes(n),
-        partitionOfText(p > 1 ? n : 0),
-        partitionBytes(p, 0) {
-    texts[n].start = static_cast<uint32_t>(run.size + 1);
-  }
-  TupleText textOf(size_t i) const {
-    return TupleText(run.data + texts[i].start, texts[i + 1].start - texts[i].start - 1);
-  }
+      : run(r), n(r.count), partitions(p), hashes(n), partitionOfText(p > 1 ? n : 0), texts(p, 0) {}
   bool mine(size_t i, size_t p) const { return partitions == 1 || partitionOfText[i] == p; }
 
   const TupleRun& run;
   const size_t n;
   const size_t partitions;
-  HugeArray<Text> texts;
-  HugeArray<uint32_t> hashes;  // then, for a partition's own texts, the key's first text
+  HugeArray<uint32_t> hashes;  // each text's key hash; once inserted, its key's slot
   HugeArray<uint8_t> partitionOfText;
-  std::vector<size_t> partitionBytes;  // of the groups of each partition
+  std::vector<size_t> texts;  // of each partition
   std::atomic<bool> full{false};
 };
 
 JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
-    : key_(key) {
+    : run_(run), runEnd_(run.data + run.size), key_(key) {
   checkLimits(run);
   Build build(run, choosePartitions(run, pool));
-  sizeTable(build, std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16));
-  pool.run(build.partitions, [&](int, size_t p) { insertKeys(build, p); });
-  if (build.full) {
-    hashTexts(build, pool);
-    sizeTable(build, build.n);
-    build.full = false;
+  size_t keys = std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16);
+  for (;;) {
+    sizeTable(build, keys);
     pool.run(build.partitions, [&](int, size_t p) { insertKeys(build, p); });
+    if (!build.full) break;
+    // The sketch fell short, or the keys lean to one partition: a table
+    // twice the size, and every text hashed again.
+    build.full = false;
+    keys *= 2;
+    hashTexts(build, pool);
   }
   layOutGroups(build, pool);
 }
 
 void JoinIndex::checkLimits(const TupleRun& run) {
-  // The copy holds every text with its line feed and 4 bytes per key.
-  if (run.count > kMaxTuples || run.size + 1 + 4 * static_cast<uint64_t>(run.count) > kMaxBytes) {
+  if (run.count > kMaxTuples || run.size > kMaxBytes) {
     throw std::length_error("relation too large to index: more than " + std::to_string(kMaxTuples) +
                             " tuples or " + std::to_string(kMaxBytes) +
                             " bytes of tuple text in one relation");
@@ -135,33 +133,28 @@ void JoinIndex::checkLimits(const TupleRun& run) {
 
 size_t JoinIndex::choosePartitions(const TupleRun& run, const WorkerPool& pool) {
   size_t partitions = 1;
-  unsigned partitionBits = 0;
+  unsigned bits = 0;
   while (partitions < static_cast<size_t>(pool.threadsFor(run.size)) && partitions < 64) {
     partitions *= 2;
-    ++partitionBits;
+    ++bits;
   }
-  partitionShift_ = 32 - partitionBits;
+  partitionBits_ = bits;
   return partitions;
 }
 
 void JoinIndex::sizeTable(Build& build, size_t keys) {
   // A slot per key, at most three quarters full; never fewer than 16 per
-  // partition.
-  size_t slots = 16 * build.partitions;
-  unsigned bits = 4 + (32 - partitionShift_);
-  while (slots < keys + keys / 3 + 1) {
-    slots *= 2;
-    ++bits;
-  }
-  shift_ = 32 - bits;
-  partitionMask_ = slots / build.partitions - 1;
-  slots_.reset(slots);
+  // partition. Any number of slots will do, so none sit idle for want of a
+  // power of two.
+  const size_t slots = keys + keys / 3 + 1;
+  partitionSlots_ = std::max<size_t>(16, (slots + build.partitions - 1) / build.partitions);
+  slots_.reset(partitionSlots_ * build.partitions);
 }
 
 size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
-  // Where each text starts and the hash of its key, a morsel of the run per
-  // task; on the way, a sketch of how many distinct keys there are, so that
-  // the table need not have a slot for every text.
+  // The hash of each text's key, a morsel of the run per task; on the way,
+  // a sketch of how many distinct keys there are, so that the table need
+  // not have a slot for every text.
   const TupleRun& run = build.run;
   MorselLines morsels(run, pool.morselBytes() * 4, pool);
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
@@ -170,7 +163,6 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
     KeyValues values(key_.size());
     KeySketch& sketch = sketches[static_cast<size_t>(worker)];
     morsels.forEachLine(c, [&](TupleText t) {
-      build.texts[i] = Build::Text{static_cast<uint32_t>(t.data() - run.data), 0};
       keyValues(t, key_, values.get());
       const uint32_t h = keyHash(values.get(), key_.size());
       build.hashes[i] = h;
@@ -184,108 +176,125 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
 }
 
 void JoinIndex::insertKeys(Build& build, size_t p) {
-  // Each partition finds its keys; a slot names the key's first text until
-  // the groups are laid out. A key met before is compared with that text:
-  // each text a little ahead has its slot, then the first text's entry,
-  // then that text fetched in turn.
+  // Each partition finds its keys. Until the groups are laid out, a slot
+  // holds where its key's first text starts, and a key met before is
+  // compared with that text: each text a little ahead has its slot fetched,
+  // then the first text that the slot names.
   const size_t n = build.n;
-  Slot* region = &slots_[p * (partitionMask_ + 1)];
-  std::fill(region, region + partitionMask_ + 1, Slot{0, kNone});
+  const size_t begin = p * partitionSlots_;
+  std::fill(&slots_[begin], &slots_[begin] + partitionSlots_, Slot{0, kNone});
   // The sketch may fall short; a partition that fills up says so rather
   // than let a probe run around it for ever.
-  const size_t mostKeys = (partitionMask_ + 1) / 8 * 7;
+  const size_t mostKeys = partitionSlots_ / 8 * 7;
   size_t keys = 0;
+  size_t texts = 0;
   KeyValues values(key_.size());
-  auto firstAt = [&](size_t i) -> uint32_t {
-    const Slot& slot = slots_[home(build.hashes[i])];
-    return slot.hash == build.hashes[i] ? slot.group : kNone;
-  };
   constexpr size_t kAhead = 32;
-  size_t bytes = 0;
-  for (size_t i = 0; i < n; ++i) {
+  forEachTextOf(build.run, [&](size_t i, uint32_t start, TupleText text) {
+    if (keys > mostKeys) return;
     if (i + kAhead < n && build.mine(i + kAhead, p)) prefetchSlot(build.hashes[i + kAhead]);
     if (i + kAhead / 2 < n && build.mine(i + kAhead / 2, p)) {
-      uint32_t first = firstAt(i + kAhead / 2);
-      if (first != kNone) __builtin_prefetch(&build.texts[first]);
+      const uint32_t h = build.hashes[i + kAhead / 2];
+      const Slot& slot = slots_[home(h)];
+      if (slot.hash == h && slot.group != kNone) __builtin_prefetch(run_.data + slot.group);
     }
-    if (i + kAhead / 4 < n && build.mine(i + kAhead / 4, p)) {
-      uint32_t first = firstAt(i + kAhead / 4);
-      if (first != kNone) __builtin_prefetch(build.run.data + build.texts[first].start);
-    }
-    if (!build.mine(i, p)) continue;
+    if (!build.mine(i, p)) return;
     const uint32_t h = build.hashes[i];
-    const TupleText text = build.textOf(i);
     bool valuesReady = false;
-    uint32_t first = kNone;
-    for (size_t s = home(h);; s = nextSlot(s)) {
+    const size_t end = begin + partitionSlots_;
+    for (size_t s = home(h);; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
       if (slot.group == kNone) {
-        first = static_cast<uint32_t>(i);
-        slot = Slot{h, first};
-        bytes += 4;
+        slot = Slot{h, start};
         ++keys;
-        break;
+      } else if (slot.hash != h) {
+        continue;
+      } else {
+        if (!valuesReady) {
+          keyValues(text, key_, values.get());
+          valuesReady = true;
+        }
+        if (!keyEquals(textAt(slot.group), values.get())) continue;
       }
-      if (slot.hash != h) continue;
-      if (!valuesReady) {
-        keyValues(text, key_, values.get());
-        valuesReady = true;
-      }
-      if (keyEquals(build.textOf(slot.group), values.get())) {
-        first = slot.group;
-        break;
-      }
+      build.hashes[i] = static_cast<uint32_t>(s);
+      break;
     }
-    build.texts[first].acc += static_cast<uint32_t>(text.size() + 1);
-    bytes += text.size() + 1;
-    build.hashes[i] = first;
-    if (keys > mostKeys) {
-      build.full = true;
-      return;
-    }
+    ++texts;
+  });
+  if (keys > mostKeys) {
+    build.full = true;
+    return;
   }
-  build.partitionBytes[p] = bytes;
+  build.texts[p] = texts;
 }
 
 void JoinIndex::layOutGroups(Build& build, WorkerPool& pool) {
-  // The groups follow one another in the copy, partition by partition and,
-  // within one, in slot order; then each text is copied into its group.
+  // The groups follow one another, partition by partition and, within one,
+  // in slot order: count each key's texts, give each group its place, then
+  // put each start in its group.
   const size_t partitions = build.partitions;
   std::vector<size_t> base(partitions + 1, 0);
-  for (size_t p = 0; p < partitions; ++p) base[p + 1] = base[p] + build.partitionBytes[p];
-  copy_.reset(base[partitions] == 0 ? 1 : base[partitions]);
+  for (size_t p = 0; p < partitions; ++p) base[p + 1] = base[p] + build.texts[p];
+  entries_.reset(build.n == 0 ? 1 : build.n);
   pool.run(partitions, [&](int, size_t p) {
-    size_t at = base[p];
-    Slot* region = &slots_[p * (partitionMask_ + 1)];
-    for (Slot* slot = region; slot != region + partitionMask_ + 1; ++slot) {
-      if (slot->group == kNone) continue;
-      Build::Text& first = build.texts[slot->group];
-      const uint32_t bytes = first.acc;
-      std::memcpy(copy_.data() + at, &bytes, 4);
-      slot->group = static_cast<uint32_t>(at);
-      first.acc = static_cast<uint32_t>(at + 4);
-      at += 4 + bytes;
-    }
-    copyTexts(build, p);
+    countTexts(build, p);
+    placeGroups(p, base[p]);
+    fillGroups(build, p, base[p]);
   });
 }
 
-void JoinIndex::copyTexts(Build& build, size_t p) {
+void JoinIndex::countTexts(Build& build, size_t p) {
+  const size_t begin = p * partitionSlots_;
+  for (size_t s = begin; s < begin + partitionSlots_; ++s) {
+    if (slots_[s].group != kNone) slots_[s].group = 0;
+  }
   const size_t n = build.n;
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && build.mine(i + kAhead, p)) __builtin_prefetch(&slots_[build.hashes[i + kAhead]], 1);
+    if (build.mine(i, p)) ++slots_[build.hashes[i]].group;
+  }
+}
+
+void JoinIndex::placeGroups(size_t p, size_t at) {
+  // A slot's count becomes where its group starts; the entries of the
+  // group are cleared, the last one marked.
+  const size_t begin = p * partitionSlots_;
+  for (size_t s = begin; s < begin + partitionSlots_; ++s) {
+    Slot& slot = slots_[s];
+    if (slot.group == kNone) continue;
+    const uint32_t count = slot.group;
+    std::fill(&entries_[at], &entries_[at] + count - 1, 0u);
+    entries_[at + count - 1] = kLast;
+    slot.group = static_cast<uint32_t>(at);
+    at += count;
+  }
+}
+
+void JoinIndex::fillGroups(Build& build, size_t p, size_t at) {
+  // Texts in run order, each to the next free entry of its group; a slot
+  // counts its group's entries off as they are filled, then points back to
+  // the first (the groups of a partition stand in slot order, so a group
+  // starts where the one before it ends).
+  const size_t n = build.n;
+  constexpr size_t kAhead = 16;
+  forEachTextOf(build.run, [&](size_t i, uint32_t start, TupleText) {
     if (i + kAhead < n && build.mine(i + kAhead, p)) {
-      __builtin_prefetch(&build.texts[build.hashes[i + kAhead]]);
+      __builtin_prefetch(&slots_[build.hashes[i + kAhead]], 1);
     }
     if (i + kAhead / 2 < n && build.mine(i + kAhead / 2, p)) {
-      __builtin_prefetch(copy_.data() + build.texts[build.hashes[i + kAhead / 2]].acc, 1);
+      __builtin_prefetch(&entries_[slots_[build.hashes[i + kAhead / 2]].group], 1);
     }
-    if (!build.mine(i, p)) continue;
-    const TupleText text = build.textOf(i);
-    Build::Text& first = build.texts[build.hashes[i]];
-    char* to = copy_.data() + first.acc;
-    copyBytes(to, text.data(), text.size());
-    to[text.size()] = '\n';
-    first.acc += static_cast<uint32_t>(text.size() + 1);
+    if (!build.mine(i, p)) return;
+    entries_[slots_[build.hashes[i]].group++] |= start;
+  });
+  const size_t begin = p * partitionSlots_;
+  uint32_t groupStart = static_cast<uint32_t>(at);
+  for (size_t s = begin; s < begin + partitionSlots_; ++s) {
+    Slot& slot = slots_[s];
+    if (slot.group == kNone) continue;
+    const uint32_t end = slot.group;
+    slot.group = groupStart;
+    groupStart = end;
   }
 }

@@ -14,22 +14,25 @@
 // A hash index over the tuple texts of one run, keyed by the values at the
 // `key` field positions.
 //
-// The index keeps its own copy of the texts, grouped by key: the texts of
-// one key stand together, in the run's order, so a lookup that finds a key
-// finds all its tuples in one place, in exactly the order a nested loop
-// would visit them. A lookup costs two memory accesses at random (the slot,
-// then the group), which the caller can start early.
+// The index copies no text: it keeps where each text starts in the run,
+// grouped by key. The starts of one key stand together, in the run's order,
+// so a lookup that finds a key finds all its tuples in exactly the order a
+// nested loop would visit them. A lookup costs three memory accesses at
+// random (the slot, the group, the text), which the caller can start early.
 //
-// Memory is the main cost of an index (fresh pages are slow to touch): the
-// copy, 4 bytes per key, and 8 bytes per slot, a slot per tuple at most
-// three quarters full; all of it in large pages, so that random accesses
-// stay within the few entries of the processor's address cache.
+// Memory is the main cost of an index (fresh pages are slow to touch): 4
+// bytes per text and 8 per slot, a slot per key at most three quarters
+// full; while it is built, 5 bytes more per text. All of it in large pages,
+// so that random accesses stay within the few entries of the processor's
+// address cache. The run's bytes must outlive the index; the index holds
+// the run's owner.
 class JoinIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
-  // The most tuples, and bytes of copied texts, that one index holds.
+  // The most tuples, and bytes of text, that one index holds: a text's
+  // start is kept in 31 bits.
   static constexpr uint64_t kMaxTuples = UINT32_MAX - 1;
-  static constexpr uint64_t kMaxBytes = UINT32_MAX - 1;
+  static constexpr uint64_t kMaxBytes = (uint64_t{1} << 31) - 1;
 
   // Builds the index on `pool`'s threads. Throws std::length_error when the
   // run is beyond the limits above.
@@ -37,82 +40,100 @@ class JoinIndex {
 
   // The group of the key whose hash is `hash` (keyHash(values), see
   // join/key_hash.h) if there may be one, or kNone. Its key may still differ
-  // from the values: matches() tells.
+  // from the values: find() tells.
   uint32_t candidate(uint32_t hash) const {
-    for (size_t s = home(hash);; s = nextSlot(s)) {
+    const size_t end = partitionEnd(hash);
+    for (size_t s = home(hash);; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNone;
       if (slot.hash == hash) return slot.group;
     }
   }
-  // The texts of group g, one or more, each but the last followed by a
-  // line feed.
-  std::string_view group(uint32_t g) const {
-    uint32_t bytes;
-    std::memcpy(&bytes, copy_.data() + g, 4);
-    return std::string_view(copy_.data() + g + 4, bytes - 1);
-  }
   // The group of the key `values` (one per key position), or kNone.
   uint32_t find(uint32_t hash, const std::string_view* values) const {
-    for (size_t s = home(hash);; s = nextSlot(s)) {
+    const size_t end = partitionEnd(hash);
+    for (size_t s = home(hash);; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNone;
-      if (slot.hash == hash && keyEquals(firstText(slot.group), values)) return slot.group;
+      if (slot.hash == hash && keyEquals(textAt(entries_[slot.group]), values)) return slot.group;
+    }
+  }
+  // Calls f(text) for each text of group g, one or more, in the run's order.
+  template <class F>
+  void forEachText(uint32_t g, F&& f) const {
+    for (;; ++g) {
+      const uint32_t entry = entries_[g];
+      f(textAt(entry));
+      if (entry & kLast) return;
     }
   }
 
   // Lookups touch memory at random; these warm the cache for a lookup of the
-  // same hash a little later.
+  // same hash a little later, each step once the one before has arrived.
   void prefetchSlot(uint32_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
-  void prefetchGroup(uint32_t g) const { __builtin_prefetch(copy_.data() + g); }
+  void prefetchGroup(uint32_t g) const { __builtin_prefetch(&entries_[g]); }
+  // The first few texts of the group, whose entries stand together.
+  void prefetchTexts(uint32_t g) const {
+    for (uint32_t end = g + 4; g != end; ++g) {
+      const uint32_t entry = entries_[g];
+      __builtin_prefetch(run_.data + (entry & ~kLast));
+      if (entry & kLast) return;
+    }
+  }
 
  private:
   struct Build;
+  // An entry is a text's start; the top bit marks the last text of a group.
+  static constexpr uint32_t kLast = uint32_t{1} << 31;
+
   // The steps of a build, in order.
   static void checkLimits(const TupleRun& run);
   // Partitions, a power of two, about one per thread that the run is worth;
   // sets partitionShift_.
   size_t choosePartitions(const TupleRun& run, const WorkerPool& pool);
-  // Where each text starts and its key's hash; gives an estimate of the
-  // distinct keys.
+  // The hash of each text's key; gives an estimate of the distinct keys.
   size_t hashTexts(Build& build, WorkerPool& pool);
   // An empty table for `keys` distinct keys.
   void sizeTable(Build& build, size_t keys);
   // The keys of partition p into their slots; sets build.full when the
   // table turns out too small.
   void insertKeys(Build& build, size_t p);
-  // The copy, group after group, and the slots pointing into it.
+  // The entries, group after group, and the slots pointing to them.
   void layOutGroups(Build& build, WorkerPool& pool);
-  void copyTexts(Build& build, size_t p);
+  void countTexts(Build& build, size_t p);
+  void placeGroups(size_t p, size_t at);
+  void fillGroups(Build& build, size_t p, size_t at);
 
   struct Slot {
     uint32_t hash;
-    uint32_t group;  // where the group starts in copy_; kNone: an empty slot
+    uint32_t group;  // its first entry; kNone: an empty slot
   };
 
   // The table is cut into partitions, one per building thread; a key's
-  // slots lie in the partition that the top bits of its hash choose, and
-  // probing wraps around within it.
-  size_t home(uint32_t hash) const { return hash >> shift_; }
-  size_t nextSlot(size_t s) const { return (s & ~partitionMask_) | ((s + 1) & partitionMask_); }
+  // slots lie in the partition that the top bits of its hash choose, at a
+  // place the other bits choose, and probing wraps around within it.
+  size_t home(uint32_t hash) const {
+    const uint64_t within = static_cast<uint32_t>(static_cast<uint64_t>(hash) << partitionBits_);
+    return partitionOf(hash) * partitionSlots_ + ((within * partitionSlots_) >> 32);
+  }
+  size_t partitionEnd(uint32_t hash) const { return (partitionOf(hash) + 1) * partitionSlots_; }
   size_t partitionOf(uint32_t hash) const {
-    return partitionShift_ >= 32 ? 0 : hash >> partitionShift_;
+    return partitionBits_ == 0 ? 0 : hash >> (32 - partitionBits_);
   }
 
-  std::string_view firstText(uint32_t g) const {
-    std::string_view texts = group(g);
-    return texts.substr(
-        0, static_cast<size_t>(findLineFeed(texts.data(), texts.data() + texts.size()) -
-                               texts.data()));
+  TupleText textAt(uint32_t entry) const {
+    const char* p = run_.data + (entry & ~kLast);
+    return TupleText(p, static_cast<size_t>(findLineFeed(p, runEnd_) - p));
   }
-  bool keyEquals(std::string_view text, const std::string_view* values) const;
+  bool keyEquals(TupleText text, const std::string_view* values) const;
 
+  TupleRun run_;
+  const char* runEnd_;
   std::vector<int32_t> key_;
   HugeArray<Slot> slots_;
-  HugeArray<char> copy_;  // groups: 4 bytes of length, then texts with line feeds
-  unsigned shift_ = 28;
-  unsigned partitionShift_ = 32;
-  size_t partitionMask_ = 0;
+  HugeArray<uint32_t> entries_;
+  unsigned partitionBits_ = 0;
+  size_t partitionSlots_ = 16;
 };
 
 #endif  // RELJOIN_JOIN_JOIN_INDEX_H_

@@ -157,9 +157,9 @@ void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
 }
 
 void RowMaker::emitMatches(size_t s, const JoinStage& join, std::string_view row,
-                           std::string_view texts) {
+                           const JoinIndex& index, uint32_t group) {
   // Every text of a group has the row's key, in the run's order.
-  forEachLine(texts, [&](TupleText right) {
+  index.forEachText(group, [&](TupleText right) {
     std::string_view tail;
     if (join.carried.empty()) {
     } else if (!join.carriedInOnePiece || !carriedPiece(right, join, tail)) {
@@ -192,9 +192,12 @@ void RowMaker::probe(size_t s, const JoinStage& join, const std::string_view* ro
     if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchGroup(scratch.candidates[i]);
   }
   for (size_t i = 0; i < n; ++i) {
+    if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchTexts(scratch.candidates[i]);
+  }
+  for (size_t i = 0; i < n; ++i) {
     if (scratch.candidates[i] == JoinIndex::kNone) continue;
     const uint32_t g = index.find(scratch.hashes[i], values + i * keys);
-    if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], index.group(g));
+    if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], index, g);
   }
 }
 
@@ -207,7 +210,7 @@ void RowMaker::probeParts(size_t s, const JoinStage& join, const std::string_vie
     const uint32_t hash = keyHash(values.data(), keys);
     for (const auto& part : join.index) {
       const uint32_t g = part->find(hash, values.data());
-      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], part->group(g));
+      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], *part, g);
     }
   }
 }

@@ -46,8 +46,10 @@ class RowMaker {
   // Stage s takes `n` rows (n <= kBatchRows), then passes on what it made.
   void feed(size_t s, const std::string_view* rows, size_t n);
 
-  // The carried fields of each of `texts`, after `row`, to stage s's next.
-  void emitMatches(size_t s, const JoinStage& join, std::string_view row, std::string_view texts);
+  // The carried fields of each text of `group`, after `row`, to stage s's
+  // next.
+  void emitMatches(size_t s, const JoinStage& join, std::string_view row, const JoinIndex& index,
+                   uint32_t group);
 
   void probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n);
 
