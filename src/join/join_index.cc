@@ -73,35 +73,22 @@ bool JoinIndex::keyEquals(TupleText text, const std::string_view* values) const 
   return true;
 }
 
-namespace {
-
-// Calls f(i, start, text) for text i of `run`, in order: every thread of a
-// build walks the whole run, which is cheaper than a table of starts.
-template <class F>
-void forEachTextOf(const TupleRun& run, F&& f) {
-  const char* p = run.data;
-  const char* end = run.data + run.size;
-  for (size_t i = 0; i < run.count; ++i) {
-    const char* nl = findLineFeed(p, end);
-    f(i, static_cast<uint32_t>(p - run.data), TupleText(p, static_cast<size_t>(nl - p)));
-    p = nl + 1;
-  }
-}
-
-}  // namespace
-
-// What a build keeps per text until the groups are laid out.
+// What a build keeps per text until the groups are laid out: the texts of
+// each partition together, in the run's order, so that each thread reads
+// only its own.
 struct JoinIndex::Build {
-  Build(const TupleRun& r, size_t p)
-      : run(r), n(r.count), partitions(p), hashes(n), partitionOfText(p > 1 ? n : 0), texts(p, 0) {}
-  bool mine(size_t i, size_t p) const { return partitions == 1 || partitionOfText[i] == p; }
+  struct Text {
+    uint32_t start;
+    uint32_t hash;  // its key's hash; once inserted, its key's slot
+  };
+
+  Build(const TupleRun& r, size_t p) : run(r), n(r.count), partitions(p), texts(n), base(p + 1, 0) {}
 
   const TupleRun& run;
   const size_t n;
   const size_t partitions;
-  HugeArray<uint32_t> hashes;  // each text's key hash; once inserted, its key's slot
-  HugeArray<uint8_t> partitionOfText;
-  std::vector<size_t> texts;  // of each partition
+  HugeArray<Text> texts;
+  std::vector<size_t> base;  // partition p's texts are [base[p], base[p + 1])
   std::atomic<bool> full{false};
 };
 
@@ -115,10 +102,10 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
     pool.run(build.partitions, [&](int, size_t p) { insertKeys(build, p); });
     if (!build.full) break;
     // The sketch fell short, or the keys lean to one partition: a table
-    // twice the size, and every text hashed again.
+    // twice the size.
     build.full = false;
     keys *= 2;
-    hashTexts(build, pool);
+    pool.run(build.partitions, [&](int, size_t p) { hashAgain(build, p); });
   }
   layOutGroups(build, pool);
 }
@@ -152,27 +139,59 @@ void JoinIndex::sizeTable(Build& build, size_t keys) {
 }
 
 size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
-  // The hash of each text's key, a morsel of the run per task; on the way,
-  // a sketch of how many distinct keys there are, so that the table need
-  // not have a slot for every text.
+  // Two passes over the run, a morsel per task: the first hashes each
+  // text's key and counts the texts of each partition in each morsel, the
+  // second puts each text in its partition's place. The hashes wait in
+  // entries_, which the groups fill only later. On the way, a sketch of how
+  // many distinct keys there are, so that the table need not have a slot
+  // for every text.
   const TupleRun& run = build.run;
+  const size_t partitions = build.partitions;
+  entries_.reset(build.n == 0 ? 1 : build.n);
   MorselLines morsels(run, pool.morselBytes() * 4, pool);
+  std::vector<size_t> at(morsels.count() * partitions, 0);  // [morsel][partition]
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
   pool.run(morsels.count(), [&](int worker, size_t c) {
     size_t i = morsels.firstLine(c);
     KeyValues values(key_.size());
     KeySketch& sketch = sketches[static_cast<size_t>(worker)];
+    size_t* count = &at[c * partitions];
     morsels.forEachLine(c, [&](TupleText t) {
       keyValues(t, key_, values.get());
       const uint32_t h = keyHash(values.get(), key_.size());
-      build.hashes[i] = h;
+      entries_[i++] = h;
       sketch.add(h);
-      if (build.partitions > 1) build.partitionOfText[i] = static_cast<uint8_t>(partitionOf(h));
-      ++i;
+      ++count[partitionOf(h)];
+    });
+  });
+  for (size_t p = 0; p < partitions; ++p) {
+    size_t next = build.base[p];
+    for (size_t c = 0; c < morsels.count(); ++c) {
+      const size_t texts = at[c * partitions + p];
+      at[c * partitions + p] = next;
+      next += texts;
+    }
+    build.base[p + 1] = next;
+  }
+  pool.run(morsels.count(), [&](int, size_t c) {
+    size_t i = morsels.firstLine(c);
+    size_t* place = &at[c * partitions];
+    morsels.forEachLine(c, [&](TupleText t) {
+      const uint32_t h = entries_[i++];
+      build.texts[place[partitionOf(h)]++] =
+          Build::Text{static_cast<uint32_t>(t.data() - run.data), h};
     });
   });
   for (size_t w = 1; w < sketches.size(); ++w) sketches[0].merge(sketches[w]);
   return sketches[0].estimate();
+}
+
+void JoinIndex::hashAgain(Build& build, size_t p) {
+  KeyValues values(key_.size());
+  for (size_t j = build.base[p]; j < build.base[p + 1]; ++j) {
+    keyValues(textAt(build.texts[j].start), key_, values.get());
+    build.texts[j].hash = keyHash(values.get(), key_.size());
+  }
 }
 
 void JoinIndex::insertKeys(Build& build, size_t p) {
@@ -180,66 +199,57 @@ void JoinIndex::insertKeys(Build& build, size_t p) {
   // holds where its key's first text starts, and a key met before is
   // compared with that text: each text a little ahead has its slot fetched,
   // then the first text that the slot names.
-  const size_t n = build.n;
   const size_t begin = p * partitionSlots_;
-  std::fill(&slots_[begin], &slots_[begin] + partitionSlots_, Slot{0, kNone});
+  const size_t end = begin + partitionSlots_;
+  std::fill(&slots_[begin], &slots_[end], Slot{0, kNone});
   // The sketch may fall short; a partition that fills up says so rather
   // than let a probe run around it for ever.
   const size_t mostKeys = partitionSlots_ / 8 * 7;
   size_t keys = 0;
-  size_t texts = 0;
   KeyValues values(key_.size());
+  Build::Text* texts = &build.texts[0];
+  const size_t last = build.base[p + 1];
   constexpr size_t kAhead = 32;
-  forEachTextOf(build.run, [&](size_t i, uint32_t start, TupleText text) {
-    if (keys > mostKeys) return;
-    if (i + kAhead < n && build.mine(i + kAhead, p)) prefetchSlot(build.hashes[i + kAhead]);
-    if (i + kAhead / 2 < n && build.mine(i + kAhead / 2, p)) {
-      const uint32_t h = build.hashes[i + kAhead / 2];
+  for (size_t j = build.base[p]; j < last; ++j) {
+    if (j + kAhead < last) prefetchSlot(texts[j + kAhead].hash);
+    if (j + kAhead / 2 < last) {
+      const uint32_t h = texts[j + kAhead / 2].hash;
       const Slot& slot = slots_[home(h)];
       if (slot.hash == h && slot.group != kNone) __builtin_prefetch(run_.data + slot.group);
     }
-    if (!build.mine(i, p)) return;
-    const uint32_t h = build.hashes[i];
+    const uint32_t h = texts[j].hash;
     bool valuesReady = false;
-    const size_t end = begin + partitionSlots_;
     for (size_t s = home(h);; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
       if (slot.group == kNone) {
-        slot = Slot{h, start};
-        ++keys;
+        slot = Slot{h, texts[j].start};
+        if (++keys > mostKeys) {
+          build.full = true;
+          return;
+        }
       } else if (slot.hash != h) {
         continue;
       } else {
         if (!valuesReady) {
-          keyValues(text, key_, values.get());
+          keyValues(textAt(texts[j].start), key_, values.get());
           valuesReady = true;
         }
         if (!keyEquals(textAt(slot.group), values.get())) continue;
       }
-      build.hashes[i] = static_cast<uint32_t>(s);
+      texts[j].hash = static_cast<uint32_t>(s);
       break;
     }
-    ++texts;
-  });
-  if (keys > mostKeys) {
-    build.full = true;
-    return;
   }
-  build.texts[p] = texts;
 }
 
 void JoinIndex::layOutGroups(Build& build, WorkerPool& pool) {
   // The groups follow one another, partition by partition and, within one,
   // in slot order: count each key's texts, give each group its place, then
   // put each start in its group.
-  const size_t partitions = build.partitions;
-  std::vector<size_t> base(partitions + 1, 0);
-  for (size_t p = 0; p < partitions; ++p) base[p + 1] = base[p] + build.texts[p];
-  entries_.reset(build.n == 0 ? 1 : build.n);
-  pool.run(partitions, [&](int, size_t p) {
+  pool.run(build.partitions, [&](int, size_t p) {
     countTexts(build, p);
-    placeGroups(p, base[p]);
-    fillGroups(build, p, base[p]);
+    placeGroups(p, build.base[p]);
+    fillGroups(build, p);
   });
 }
 
@@ -248,11 +258,12 @@ void JoinIndex::countTexts(Build& build, size_t p) {
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     if (slots_[s].group != kNone) slots_[s].group = 0;
   }
-  const size_t n = build.n;
+  const Build::Text* texts = &build.texts[0];
+  const size_t last = build.base[p + 1];
   constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && build.mine(i + kAhead, p)) __builtin_prefetch(&slots_[build.hashes[i + kAhead]], 1);
-    if (build.mine(i, p)) ++slots_[build.hashes[i]].group;
+  for (size_t j = build.base[p]; j < last; ++j) {
+    if (j + kAhead < last) __builtin_prefetch(&slots_[texts[j + kAhead].hash], 1);
+    ++slots_[texts[j].hash].group;
   }
 }
 
@@ -271,25 +282,23 @@ void JoinIndex::placeGroups(size_t p, size_t at) {
   }
 }
 
-void JoinIndex::fillGroups(Build& build, size_t p, size_t at) {
+void JoinIndex::fillGroups(Build& build, size_t p) {
   // Texts in run order, each to the next free entry of its group; a slot
   // counts its group's entries off as they are filled, then points back to
   // the first (the groups of a partition stand in slot order, so a group
   // starts where the one before it ends).
-  const size_t n = build.n;
+  const Build::Text* texts = &build.texts[0];
+  const size_t last = build.base[p + 1];
   constexpr size_t kAhead = 16;
-  forEachTextOf(build.run, [&](size_t i, uint32_t start, TupleText) {
-    if (i + kAhead < n && build.mine(i + kAhead, p)) {
-      __builtin_prefetch(&slots_[build.hashes[i + kAhead]], 1);
+  for (size_t j = build.base[p]; j < last; ++j) {
+    if (j + kAhead < last) __builtin_prefetch(&slots_[texts[j + kAhead].hash], 1);
+    if (j + kAhead / 2 < last) {
+      __builtin_prefetch(&entries_[slots_[texts[j + kAhead / 2].hash].group], 1);
     }
-    if (i + kAhead / 2 < n && build.mine(i + kAhead / 2, p)) {
-      __builtin_prefetch(&entries_[slots_[build.hashes[i + kAhead / 2]].group], 1);
-    }
-    if (!build.mine(i, p)) return;
-    entries_[slots_[build.hashes[i]].group++] |= start;
-  });
+    entries_[slots_[texts[j].hash].group++] |= texts[j].start;
+  }
   const size_t begin = p * partitionSlots_;
-  uint32_t groupStart = static_cast<uint32_t>(at);
+  uint32_t groupStart = static_cast<uint32_t>(build.base[p]);
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     Slot& slot = slots_[s];
     if (slot.group == kNone) continue;

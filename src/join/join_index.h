@@ -22,7 +22,7 @@
 //
 // Memory is the main cost of an index (fresh pages are slow to touch): 4
 // bytes per text and 8 per slot, a slot per key at most three quarters
-// full; while it is built, 5 bytes more per text. All of it in large pages,
+// full; while it is built, 8 bytes more per text. All of it in large pages,
 // so that random accesses stay within the few entries of the processor's
 // address cache. The run's bytes must outlive the index; the index holds
 // the run's owner.
@@ -91,18 +91,21 @@ class JoinIndex {
   // Partitions, a power of two, about one per thread that the run is worth;
   // sets partitionShift_.
   size_t choosePartitions(const TupleRun& run, const WorkerPool& pool);
-  // The hash of each text's key; gives an estimate of the distinct keys.
+  // The hash of each text's key, and the texts of each partition together;
+  // gives an estimate of the distinct keys.
   size_t hashTexts(Build& build, WorkerPool& pool);
   // An empty table for `keys` distinct keys.
   void sizeTable(Build& build, size_t keys);
   // The keys of partition p into their slots; sets build.full when the
   // table turns out too small.
   void insertKeys(Build& build, size_t p);
+  // The hashes of partition p's texts again, after a full table.
+  void hashAgain(Build& build, size_t p);
   // The entries, group after group, and the slots pointing to them.
   void layOutGroups(Build& build, WorkerPool& pool);
   void countTexts(Build& build, size_t p);
   void placeGroups(size_t p, size_t at);
-  void fillGroups(Build& build, size_t p, size_t at);
+  void fillGroups(Build& build, size_t p);
 
   struct Slot {
     uint32_t hash;
