@@ -77,6 +77,11 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
   reading.reset();
   InputText inpf(std::move(bytes.owner), std::string_view(bytes.data, bytes.size));
+  // Worth threads only when the input makes several pieces.
+  if (inpf.text().size() >= 2 * pool->lineScanBytes()) {
+    RunStats::Phase phase("line scan");
+    inpf.setCleanLines(CleanLines(inpf.text(), pool->lineScanBytes(), parallel));
+  }
   OutputStream outf(outputFile.descriptor());
 
   ProgressMeter progress(outf);

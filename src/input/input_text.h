@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "input/clean_lines.h"
 #include "model/huge_allocator.h"
 
 // The whole input, read strictly forward one character at a time.
@@ -58,12 +60,18 @@ class InputText {
   // The transcript of what has been read so far, as pieces in order.
   std::vector<std::string_view> transcript() const;
 
+  // What a scan of the whole text found out about its clean tuple lines
+  // (none known unless set).
+  const CleanLines& cleanLines() const { return clean_; }
+  void setCleanLines(CleanLines clean) { clean_ = std::move(clean); }
+
  private:
   std::shared_ptr<const void> owner_;
   std::string_view text_;
   size_t pos_ = 0;
   bool atEnd_ = false;
   std::vector<size_t> spares_;
+  CleanLines clean_;
 };
 
 #endif  // RELJOIN_INPUT_INPUT_TEXT_H_

@@ -102,7 +102,20 @@ void readTupleLines(InputText& in, std::string& token, Relation& work, BlockWarn
     runCount = 0;
   };
   warn.startTuples();
+  // Stretches of clean lines with a value per attribute need no look at
+  // each line: they join the run whole.
+  const bool skips = !work.attrs.empty();
+  const size_t commas = work.attrs.size() - 1;
   while (!in.atEnd()) {
+    size_t cleanEnd = 0;
+    size_t cleanLines = 0;
+    if (skips && in.cleanLines().skip(in.position(), commas, cleanEnd, cleanLines)) {
+      if (runCount == 0) runBegin = in.text().data() + in.position();
+      runEnd = in.text().data() + cleanEnd - 1;  // the last line's line feed
+      runCount += cleanLines;
+      in.advance(cleanEnd - in.position());
+      continue;
+    }
     std::string_view rest = in.rest();
     const char* begin = rest.data();
     const char* end = begin + rest.size();

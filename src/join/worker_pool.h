@@ -1,6 +1,7 @@
 #ifndef RELJOIN_JOIN_WORKER_POOL_H_
 #define RELJOIN_JOIN_WORKER_POOL_H_
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -36,6 +37,11 @@ class WorkerPool {
                                                     : static_cast<int>(morsels > 0 ? morsels : 1);
   }
   size_t morselBytes() const { return morselBytes_; }
+  // Bytes of input that one task of the scan for clean lines takes
+  // (input/clean_lines.h); tiny with tiny morsels, as for the index parts.
+  size_t lineScanBytes() const {
+    return morselBytes_ < kMorselBytes ? std::max<size_t>(64, morselBytes_ * 16) : size_t{1} << 20;
+  }
   // Bytes of tuple text that one part of a join index takes at most. Tests
   // that make tiny morsels make tiny parts too, so that they look keys up in
   // several.
