@@ -20,12 +20,15 @@ build="$repo/build-release"
 timeout_s=1800
 scale=1
 workloads="w1 w2 w3 w4"
+all_peers="duckdb2 duckdb1 polars sqlite3 coreutils cat"
+peers_selected=$all_peers
 chart=""
 
 usage() {
   cat <<EOF
 usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir DIR]
                     [--workloads "w1 w2 w3 w4"] [--timeout SECONDS] [--no-scale]
+                    [--tools "duckdb2 duckdb1 polars sqlite3 coreutils cat"]
                     [--chart FILE.svg]
 
   --rows N        rows per relation (default $rows; 10000000 for the large runs)
@@ -36,6 +39,8 @@ usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir D
   --workloads L   which workloads to run (default "$workloads")
   --timeout S     longest a single run may take (default $timeout_s)
   --no-scale      skip the runs of reljoin at N/10 rows (the growth ratio)
+  --tools L       the tools run beside reljoin (default "$all_peers"); at
+                  10,000,000 rows "duckdb2 duckdb1" saves most of an hour
   --chart F.svg   also draw the times as an SVG chart (bench/chart.sh, gnuplot)
 EOF
 }
@@ -48,7 +53,7 @@ log() { echo "bench: $*" >&2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout | --chart)
+    --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout | --tools | --chart)
       [ $# -ge 2 ] || die "$1 needs a value"
       case "$1" in
         --rows) rows=$2 ;;
@@ -58,6 +63,7 @@ while [ $# -gt 0 ]; do
         --build-dir) build=$2 ;;
         --workloads) workloads=$2 ;;
         --timeout) timeout_s=$2 ;;
+        --tools) peers_selected=$2 ;;
         --chart) chart=$2 ;;
       esac
       shift 2
@@ -75,6 +81,9 @@ done
 [ "$runs" -ge 1 ] || die "--runs must be at least 1"
 for w in $workloads; do
   case "$w" in w1 | w2 | w3 | w4) ;; *) die "unknown workload '$w'" ;; esac
+done
+for tool in $peers_selected; do
+  case " $all_peers " in *" $tool "*) ;; *) die "unknown tool '$tool' (tools: $all_peers)" ;; esac
 done
 [ "$rows" -ge 100 ] || scale=0
 mkdir -p "$data" "$build"
@@ -249,8 +258,12 @@ write_scripts() {
 # product). reljoin1 is reljoin with RELJOIN_THREADS=1; duckdb2 and duckdb1
 # are DuckDB with 2 threads and with 1.
 tools_of() {
-  local peers="reljoin reljoin1 duckdb2 duckdb1 polars sqlite3"
-  if [ "$1" = w3 ]; then echo "$peers cat"; else echo "$peers coreutils cat"; fi
+  local tools="reljoin reljoin1" tool
+  for tool in $peers_selected; do
+    [ "$1" = w3 ] && [ "$tool" = coreutils ] && continue
+    tools+=" $tool"
+  done
+  echo "$tools"
 }
 
 # run_node W DIR TOOL SCRIPT ARGS...: one timed run of bench/node/SCRIPT on
@@ -477,7 +490,10 @@ report() {
     echo "**Not fit to publish:** the machine was not idle (load average above 1.0 at the start," \
       "or above $(nproc) at the end); other work shared the processors, so times and ratios are off."
   fi
-  echo "Command: \`bench/run.sh --rows $rows --runs $runs\`"
+  local command="bench/run.sh --rows $rows --runs $runs"
+  [ "$workloads" = "w1 w2 w3 w4" ] || command+=" --workloads \"$workloads\""
+  [ "$peers_selected" = "$all_peers" ] || command+=" --tools \"$peers_selected\""
+  echo "Command: \`$command\`"
   echo
   line="| Tool: median wall time, peak memory |"
   row="|---|"
@@ -528,12 +544,12 @@ report() {
   done
   echo "$line"
   echo "$row"
-  ratio_row "DuckDB 2 threads, query alone / reljoin (at least 1.5 on W1, W2, W4, 5 on W3)" \
-    query:duckdb2 wall:reljoin "w1=1.5 w2=1.5 w3=5 w4=1.5"
+  ratio_row "DuckDB 2 threads, query alone / reljoin (at least 2 on W1, W2, 10 on W3, 2.5 on W4)" \
+    query:duckdb2 wall:reljoin "w1=2 w2=2 w3=10 w4=2.5"
   ratio_row "DuckDB 1 thread, query alone / reljoin with \`RELJOIN_THREADS=1\` (at least 1.8 on \
 W1, W2, 3 on W4)" query:duckdb1 wall:reljoin1 "w1=1.8 w2=1.8 w4=3"
-  ratio_row "reljoin with \`RELJOIN_THREADS=1\` / with default threads (at least 1.5 on W1, W2, \
-W4)" wall:reljoin1 wall:reljoin "w1=1.5 w2=1.5 w4=1.5"
+  ratio_row "reljoin with \`RELJOIN_THREADS=1\` / with default threads (at least 1.7 on W1, W2, \
+W4)" wall:reljoin1 wall:reljoin "w1=1.7 w2=1.7 w4=1.7"
   ratio_row "DuckDB 2 threads, whole process / reljoin" wall:duckdb2 wall:reljoin ""
   ratio_row "Polars read + join + write / reljoin" query:polars wall:reljoin ""
   ratio_row "sqlite3 time / reljoin time (at least 10 on W1, W2, W4)" wall:sqlite3 wall:reljoin \
@@ -551,15 +567,30 @@ W4)" wall:reljoin1 wall:reljoin "w1=1.5 w2=1.5 w4=1.5"
     line+=" $r |"
   done
   echo "$line"
-  line="| reljoin peak memory, default threads (at most 100 MiB on W1, W4, 200 MiB on W2) |"
-  for w in $workloads; do
-    r=$(mib "${med_kib[$w.reljoin]}")
-    case "$w" in
-      w1 | w4) r+=$(mark "${med_kib[$w.reljoin]}" "<=" $((100 * 1024))) ;;
-      w2) r+=$(mark "${med_kib[$w.reljoin]}" "<=" $((200 * 1024))) ;;
-    esac
-    line+=" $r |"
-  done
+  if [ "$rows" -ge 10000000 ]; then
+    # At this size the input is what memory is measured against.
+    line="| reljoin peak memory, default threads, / input size (at most 1.5 on W1, 1.8 on W2) |"
+    for w in $workloads; do
+      r=$(awk -v k="${med_kib[$w.reljoin]}" -v b="${insize_of[$w]}" \
+        'BEGIN { printf "%.2f", k * 1024 / b }')
+      line+=" $(mib "${med_kib[$w.reljoin]}") / $(size "${insize_of[$w]}") = ${r}x"
+      case "$w" in
+        w1) line+=$(mark "$r" "<=" 1.5) ;;
+        w2) line+=$(mark "$r" "<=" 1.8) ;;
+      esac
+      line+=" |"
+    done
+  else
+    line="| reljoin peak memory, default threads (at most 100 MiB on W1, W4, 200 MiB on W2) |"
+    for w in $workloads; do
+      r=$(mib "${med_kib[$w.reljoin]}")
+      case "$w" in
+        w1 | w4) r+=$(mark "${med_kib[$w.reljoin]}" "<=" $((100 * 1024))) ;;
+        w2) r+=$(mark "${med_kib[$w.reljoin]}" "<=" $((200 * 1024))) ;;
+      esac
+      line+=" $r |"
+    done
+  fi
   echo "$line"
   if [ "$scale" -eq 1 ]; then
     line="| reljoin time at $(count "$rows") rows / at $(count "$small") rows (at most 12) |"
