@@ -558,6 +558,10 @@ W4)" wall:reljoin1 wall:reljoin "w1=1.7 w2=1.7 w4=1.7"
     wall:reljoin "w1=2.4 w2=2.4 w4=2.4"
   line="| reljoin time / cat time (at most 13 on W1, 1.5 on W3, 4 on W4) |"
   for w in $workloads; do
+    if [ -z "${med_us[$w.cat]:-}" ]; then
+      line+=" - |"
+      continue
+    fi
     r=$(ratio "${med_us[$w.reljoin]}" "${med_us[$w.cat]}")x
     case "$w" in
       w1) r+=$(mark "${r%x}" "<=" 13) ;;
