@@ -171,46 +171,41 @@ void RowMaker::emitMatches(size_t s, const JoinStage& join, std::string_view row
 }
 
 void RowMaker::probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
-  if (join.index.size() != 1) {
-    probeParts(s, join, rows, n);
-    return;
-  }
-  const JoinIndex& index = *join.index[0];
+  // A right side too large for one index has several parts, each indexing
+  // the next stretch of its run: a row looks its key up in every part, in
+  // order. Each step of the lookups runs over the whole batch before the
+  // next, so that what it fetches has arrived when the next step needs it.
+  const auto& parts = join.index;
   Scratch& scratch = scratch_[s];
   const size_t keys = join.leftKey.size();
   scratch.values.resize(n * keys);
   scratch.hashes.resize(n);
-  scratch.candidates.resize(n);
+  scratch.candidates.resize(n * parts.size());
   std::string_view* values = scratch.values.data();
+  uint32_t* candidates = scratch.candidates.data();
   for (size_t i = 0; i < n; ++i) {
     for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
     scratch.hashes[i] = keyHash(values + i * keys, keys);
-    index.prefetchSlot(scratch.hashes[i]);
+    for (const auto& part : parts) part->prefetchSlot(scratch.hashes[i]);
+  }
+  for (size_t p = 0; p < parts.size(); ++p) {
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t& candidate = candidates[i * parts.size() + p];
+      candidate = parts[p]->candidate(scratch.hashes[i]);
+      if (candidate != JoinIndex::kNone) parts[p]->prefetchGroup(candidate);
+    }
   }
   for (size_t i = 0; i < n; ++i) {
-    scratch.candidates[i] = index.candidate(scratch.hashes[i]);
-    if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchGroup(scratch.candidates[i]);
+    for (size_t p = 0; p < parts.size(); ++p) {
+      const uint32_t candidate = candidates[i * parts.size() + p];
+      if (candidate != JoinIndex::kNone) parts[p]->prefetchTexts(candidate);
+    }
   }
   for (size_t i = 0; i < n; ++i) {
-    if (scratch.candidates[i] != JoinIndex::kNone) index.prefetchTexts(scratch.candidates[i]);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (scratch.candidates[i] == JoinIndex::kNone) continue;
-    const uint32_t g = index.find(scratch.hashes[i], values + i * keys);
-    if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], index, g);
-  }
-}
-
-void RowMaker::probeParts(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
-  const size_t keys = join.leftKey.size();
-  std::vector<std::string_view>& values = scratch_[s].values;
-  values.resize(keys);
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t k = 0; k < keys; ++k) values[k] = Ertek(rows[i], join.leftKey[k]);
-    const uint32_t hash = keyHash(values.data(), keys);
-    for (const auto& part : join.index) {
-      const uint32_t g = part->find(hash, values.data());
-      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], *part, g);
+    for (size_t p = 0; p < parts.size(); ++p) {
+      if (candidates[i * parts.size() + p] == JoinIndex::kNone) continue;
+      const uint32_t g = parts[p]->find(scratch.hashes[i], values + i * keys);
+      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], *parts[p], g);
     }
   }
 }

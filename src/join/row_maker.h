@@ -53,10 +53,6 @@ class RowMaker {
 
   void probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n);
 
-  // A right side too large for one index: each row looks its key up in
-  // every part, in order.
-  void probeParts(size_t s, const JoinStage& join, const std::string_view* rows, size_t n);
-
   const TupleSegment* segment_ = nullptr;
   OrderedOutput* out_ = nullptr;
   size_t morsel_ = 0;
