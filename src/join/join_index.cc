@@ -82,7 +82,8 @@ struct JoinIndex::Build {
     uint32_t hash;  // its key's hash; once inserted, its key's slot
   };
 
-  Build(const TupleRun& r, size_t p) : run(r), n(r.count), partitions(p), texts(n), base(p + 1, 0) {}
+  Build(const TupleRun& r, size_t p)
+      : run(r), n(r.count), partitions(p), texts(n), base(p + 1, 0) {}
 
   const TupleRun& run;
   const size_t n;
