@@ -36,12 +36,13 @@ class CleanLines {
  private:
   static constexpr size_t kMixed = static_cast<size_t>(-1);
   struct Piece {
-    size_t begin = 0;  // where its first line starts
+    size_t begin = 0;  // where its first line starts; SIZE_MAX: no line starts in it
+    size_t end = 0;    // where the line after its last one starts
     size_t lines = 0;  // 0: not clean (or no line starts in it)
     size_t commas = kMixed;
   };
   size_t bytes_ = 1;
-  std::vector<Piece> pieces_;  // and one past the last, for its begin
+  std::vector<Piece> pieces_;
 };
 
 #endif  // RELJOIN_INPUT_CLEAN_LINES_H_

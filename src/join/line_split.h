@@ -1,6 +1,7 @@
 #ifndef RELJOIN_JOIN_LINE_SPLIT_H_
 #define RELJOIN_JOIN_LINE_SPLIT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -36,6 +37,14 @@ inline size_t morselStart(const TupleRun& run, size_t bytes, size_t c) {
 // The texts of morsel c, each but the last followed by a line feed; empty
 // when no text starts in it.
 inline std::string_view morselLines(const TupleRun& run, size_t bytes, size_t c) {
+  // Inside a text longer than a morsel no text starts: looking no further
+  // than the morsel's own bytes for that keeps a long text from being
+  // searched once for every morsel it spans.
+  if (c > 0) {
+    const size_t from = c * bytes - 1;
+    if (from >= run.size) return {};
+    if (std::memchr(run.data + from, '\n', std::min(bytes, run.size - from)) == nullptr) return {};
+  }
   size_t begin = morselStart(run, bytes, c);
   size_t end = morselStart(run, bytes, c + 1);
   if (begin >= end) return {};

@@ -65,6 +65,16 @@ TEST(CleanLines, StepsOverWholePiecesOfCleanLinesOnly) {
   EXPECT_FALSE(skipAt(CleanLines(), 0, 1).taken) << "a reader without a scan steps over nothing";
 }
 
+TEST(CleanLines, ALineLongerThanAPieceBelongsToThePieceWhereItStarts) {
+  // The second line spans many pieces in which no line starts.
+  const std::string text = "1,a\n" + std::string(100, 'x') + ",b\n2,c\n3,d\n";
+  const CleanLines clean(text, 8, kInTurn);
+  const Skip all = skipAt(clean, 0, 1);
+  EXPECT_TRUE(all.taken);
+  EXPECT_EQ(all.end, text.size());
+  EXPECT_EQ(all.lines, 4u);
+}
+
 TEST(CleanLines, EmptyLinesMixedCommasAndBytesOfCodeZeroAreNotClean) {
   const std::string cases[] = {"1,a\n\n2,b\n3,c\n", "1,a\n2\n3,c\n4,d\n",
                                std::string("1,a\n2,\0\n3,c\n4,d\n", 16), "1,a\n2,\tb\n"};
@@ -115,6 +125,8 @@ TEST(CleanLines, ReadingGivesWhatLineByLineGivesForEveryPieceSize) {
       "q(R)\nR()\nxy\nzw\n\n",
       "q(R)\nR(a int, b int)\n" + std::string(500, 'x') + ",1\n2,3\n4,5\n",
       std::string("q(R)\nR(a int)\n1\n2\0\n3\n4\n", 21),
+      "q(R)\nR(a int, b int)\n1,a\n" + std::string(300, 'x') + ",b\n2,c\n3,d\n\nS(c int)\n" +
+          std::string(200, '7') + "\n8\n",
   };
   for (const std::string& input : inputs) {
     const Read want = readWith(input, 0);
