@@ -4,17 +4,13 @@
 
 #include "input/clean_lines.h"
 
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "input/query_reader.h"
-#include "input/query_warnings.h"
-#include "input/read_notes.h"
-#include "input/relation_reader.h"
-#include "support/dump.h"
+#include "support/read_whole.h"
 
 namespace {
 
@@ -84,29 +80,10 @@ TEST(CleanLines, EmptyLinesMixedCommasAndBytesOfCodeZeroAreNotClean) {
   }
 }
 
-struct Read {
-  std::string relations;
-  std::string transcript;
-  std::string warnings;
-};
-
-Read readWith(const std::string& bytes, size_t pieceBytes) {
+WholeRead readWith(const std::string& bytes, size_t pieceBytes) {
   InputText in(bytes);
   if (pieceBytes > 0) in.setCleanLines(CleanLines(in.text(), pieceBytes, kInTurn));
-  std::string token;
-  std::vector<std::string> queryList;
-  std::vector<Relation> relations;
-  Relation work;
-  ReadNotes notes;
-  readQueryName(in, token);
-  readQueryLine(in, token, queryList, notes);
-  readRelationBlocks(in, token, relations, work, notes);
-  warnAboutQuery(queryList, relations, notes);
-  std::ostringstream diag;
-  notes.warnings.write(in.text(), "in", diag);
-  Read r{dump(relations), "", diag.str()};
-  for (std::string_view piece : in.transcript()) r.transcript += piece;
-  return r;
+  return readWhole(in);
 }
 
 TEST(CleanLines, ReadingGivesWhatLineByLineGivesForEveryPieceSize) {
@@ -129,10 +106,10 @@ TEST(CleanLines, ReadingGivesWhatLineByLineGivesForEveryPieceSize) {
           std::string(200, '7') + "\n8\n",
   };
   for (const std::string& input : inputs) {
-    const Read want = readWith(input, 0);
+    const WholeRead want = readWith(input, 0);
     for (size_t pieceBytes : {1, 2, 3, 5, 8, 13, 64, 100000}) {
       SCOPED_TRACE(input.substr(0, 40) + "... in pieces of " + std::to_string(pieceBytes));
-      const Read got = readWith(input, pieceBytes);
+      const WholeRead got = readWith(input, pieceBytes);
       EXPECT_EQ(got.relations, want.relations);
       EXPECT_EQ(got.transcript, want.transcript);
       EXPECT_EQ(got.warnings, want.warnings);

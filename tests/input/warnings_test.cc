@@ -1,17 +1,12 @@
 // The warnings about the input as a table: input text -> the exact lines
 // that reljoin writes on standard error, for a file named "in".
 
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "input/line_ends.h"
-#include "input/query_reader.h"
-#include "input/query_warnings.h"
-#include "input/read_notes.h"
-#include "input/relation_reader.h"
+#include "support/read_whole.h"
 
 namespace {
 
@@ -20,19 +15,7 @@ using std::string_literals::operator""s;
 std::string warningsOf(std::string bytes) {
   foldLineEnds(bytes);
   InputText in(bytes);
-  std::string token;
-  std::vector<std::string> queryList;
-  std::vector<Relation> relations;
-  Relation work;
-  ReadNotes notes;
-  readQueryName(in, token);
-  readQueryLine(in, token, queryList, notes);
-  readRelationBlocks(in, token, relations, work, notes);
-  warnAboutQuery(queryList, relations, notes);
-  warnAboutLineEnds(in.text(), notes);
-  std::ostringstream diag;
-  notes.warnings.write(in.text(), "in", diag);
-  return diag.str();
+  return readWhole(in).warnings;
 }
 
 std::string valueCount(int line, const std::string& tuple, const std::string& relation,
