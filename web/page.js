@@ -252,9 +252,16 @@ example.addEventListener('change', () => {
 file.addEventListener('change', async () => {
   const chosen = file.files[0];
   if (!chosen) return;
-  showInput(new Uint8Array(await chosen.arrayBuffer()), chosen.name);
-  example.value = '';
   file.value = '';
+  let bytes;
+  try {
+    bytes = new Uint8Array(await chosen.arrayBuffer());
+  } catch (error) {
+    setStatus(`Cannot read ${chosen.name}: ${error.message}`);
+    return;
+  }
+  showInput(bytes, chosen.name);
+  example.value = '';
 });
 
 const firstExample = example.querySelector('option[value="students"]') ||

@@ -343,8 +343,9 @@ async function main() {
       const work = fs.mkdtempSync(path.join(os.tmpdir(), 'reljoin-web-upload-'));
       fs.writeFileSync(path.join(work, 'big.txt'), bytes);
       await (await page.$('#file')).uploadFile(path.join(work, 'big.txt'));
-      fs.rmSync(work, { recursive: true, force: true });
       const what = `held file of ${bytes.length} bytes`;
+      // The page reads the chosen file after the change event, in its own
+      // time, so the file stays on disk until the run is over.
       try {
         await page.waitForFunction(() => document.getElementById('input').placeholder.startsWith('big.txt:'),
           { timeout: 10000 });
@@ -352,6 +353,8 @@ async function main() {
         if (compare(what, await runOnPage(page), runNative(bytes))) passed += 1;
       } catch (error) {
         fail(what, `the editor does not say that it holds the file (${error.message})`);
+      } finally {
+        fs.rmSync(work, { recursive: true, force: true });
       }
     }
 
