@@ -83,6 +83,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
     inpf.setCleanLines(CleanLines(inpf.text(), pool->lineScanBytes(), parallel));
   }
   OutputStream outf(outputFile.descriptor());
+  if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
   ProgressMeter progress(outf);
   std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;

@@ -21,7 +21,11 @@ void OutputStream::sendAll(const char* data, size_t n) {
     capture_->append(data, n);
     return;
   }
-  writeAll(fd_, data, n, error_);
+  if (!writeAll(fd_, data, n, error_)) return;
+  if (writingOut_ && sent() - writeOutFrom_ >= kWriteOutBytes) {
+    startWriteOut(fd_, writeOutFrom_, sent() - writeOutFrom_);
+    writeOutFrom_ = sent();
+  }
 }
 
 void OutputStream::flush() {

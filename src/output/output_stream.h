@@ -34,6 +34,12 @@ class OutputStream {
     buffer_[used_++] = c;
   }
 
+  // From here on, has the system start writing each further stretch of the
+  // file to the disk once it is handed over, rather than all of it when the
+  // file is renamed over an existing one (see OutputFile::replacesExisting).
+  // The file must be written from its start. No effect on a string.
+  void startWriteOutAsItGoes() { writeOutFrom_ = sent(); writingOut_ = true; }
+
   // Hands everything buffered to the system.
   void flush();
   // Flushes and closes the file; its failure counts like a failed write.
@@ -54,6 +60,9 @@ class OutputStream {
 
  private:
   static constexpr size_t kBufferSize = size_t{1} << 20;
+  // The stretch handed to the disk at a time: large enough that the requests
+  // cost nothing next to the writes.
+  static constexpr uint64_t kWriteOutBytes = uint64_t{32} << 20;
   void writeSlow(std::string_view bytes);
   void sendAll(const char* data, size_t n);
 
@@ -64,6 +73,8 @@ class OutputStream {
   int error_ = 0;
   std::atomic<uint64_t> sent_{0};
   uint64_t marked_ = 0;
+  bool writingOut_ = false;
+  uint64_t writeOutFrom_ = 0;  // where the stretch not yet handed to the disk starts
 };
 
 #endif  // RELJOIN_OUTPUT_OUTPUT_STREAM_H_

@@ -18,6 +18,11 @@ int openOutputFile(const char* path, int& error);
 // failure gives false with `error` set.
 bool writeAll(int fd, const char* data, size_t n, int& error);
 
+// Asks the system to start writing `bytes` bytes of `fd` from `offset` to
+// the disk now, without waiting for it; does nothing where the system has no
+// such request. The bytes stay as written either way.
+void startWriteOut(int fd, unsigned long long offset, unsigned long long bytes);
+
 // Writes all `n` bytes to standard output as console text: unchanged on
 // POSIX; on Windows with each line feed as CR LF, as the C runtime's text
 // mode writes it. A process started without standard output loses them

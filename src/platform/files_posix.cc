@@ -28,6 +28,17 @@ bool writeAll(int fd, const char* data, size_t n, int& error) {
   return true;
 }
 
+void startWriteOut(int fd, unsigned long long offset, unsigned long long bytes) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)bytes;
+#endif
+}
+
 bool writeStandardOutput(const char* data, size_t n, int& error) {
   return writeAll(STDOUT_FILENO, data, n, error);
 }

@@ -47,6 +47,8 @@ bool writeAll(int fd, const char* data, size_t n, int& error) {
   return true;
 }
 
+void startWriteOut(int, unsigned long long, unsigned long long) {}
+
 bool writeStandardOutput(const char* data, size_t n, int& error) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;

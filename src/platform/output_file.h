@@ -62,6 +62,11 @@ class OutputFile {
 
   // True when the output is written into a new file that replaces it.
   bool replaces() const { return mode_ == Mode::kUnnamed || mode_ == Mode::kHidden; }
+  // True when that new file is to be renamed over an existing file. Linux's
+  // ext4 then writes the new file out to the disk, whole, before the rename
+  // returns (so that a crash cannot leave an empty output where a full one
+  // stood), which a run had better start while it writes.
+  bool replacesExisting() const { return replaces() && overExisting_; }
 
   // Puts the new file in the output's place. Returns 0, or the system's
   // error number; on failure the output is as it was before the run.
@@ -80,6 +85,7 @@ class OutputFile {
   int replaceWith(int fresh, bool isUnnamed, PathEnd& end);
 
   bool unnamed_;
+  bool overExisting_ = false;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
   int kept_ = -1;       // a second descriptor of an unnamed new file

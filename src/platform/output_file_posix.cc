@@ -258,6 +258,7 @@ int OutputFile::openAt(PathEnd& end) {
     const int fresh = createNewFile(folder, unnamed_, now.st_mode & 0777, &now, fd, isUnnamed);
     if (fresh >= 0) {
       ::close(fd);
+      overExisting_ = true;
       return replaceWith(fresh, isUnnamed, end);
     }
     if (linkedInShared) {

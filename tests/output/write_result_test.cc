@@ -5,9 +5,13 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -142,6 +146,35 @@ TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
   writeResult(result, outf, testPool());
   EXPECT_FALSE(outf.ok()) << "writeResult flushes, so the failure is known before close";
   EXPECT_EQ(outf.error(), ENOSPC);
+}
+
+// Handing stretches to the disk as they are written changes no byte, in
+// writes that the buffer takes, writes larger than it, and across stretches.
+TEST(OutputStream, WriteOutAsItGoesKeepsEveryByte) {
+  char name[] = "/tmp/reljoin-write-out-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  {
+    OutputStream outf(fd);
+    outf.startWriteOutAsItGoes();
+    const std::string small(1000, 'a');
+    const std::string large(3 << 20, 'b');
+    for (int i = 0; expected.size() < (size_t{70} << 20); ++i) {
+      const std::string& piece = i % 7 == 6 ? large : small;
+      outf.write(piece);
+      outf.put(static_cast<char>('0' + i % 10));
+      expected += piece;
+      expected += static_cast<char>('0' + i % 10);
+    }
+    outf.close();
+    EXPECT_TRUE(outf.ok());
+    EXPECT_EQ(outf.position(), expected.size());
+  }
+  std::ifstream in(name, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(name);
+  EXPECT_TRUE(written == expected) << written.size() << " bytes of " << expected.size();
 }
 #endif
 

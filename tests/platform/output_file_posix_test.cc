@@ -84,6 +84,7 @@ TEST_P(OutputFileTest, NewOutputAppearsOnlyWhenFinished) {
   ASSERT_EQ(file.open(path("out.txt")), 0);
   umask(mask);
   EXPECT_TRUE(file.replaces());
+  EXPECT_FALSE(file.replacesExisting()) << "nothing to rename over";
   EXPECT_EQ(names().size(), unnamed() ? 0u : 1u);
   ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
   ASSERT_EQ(::close(file.descriptor()), 0);
@@ -102,6 +103,7 @@ TEST_P(OutputFileTest, ExistingOutputKeepsItsBytesUntilFinishedThenItsMode) {
 
   OutputFile file(unnamed());
   ASSERT_EQ(file.open(path("out.txt")), 0);
+  EXPECT_TRUE(file.replacesExisting());
   ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
   ASSERT_EQ(::close(file.descriptor()), 0);
   EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
@@ -142,6 +144,7 @@ TEST_P(OutputFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
   OutputFile file(unnamed());
   ASSERT_EQ(file.open(path("link2")), 0);
   EXPECT_TRUE(file.replaces());
+  EXPECT_TRUE(file.replacesExisting());
   ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
   ASSERT_EQ(::close(file.descriptor()), 0);
   ASSERT_EQ(file.finish(), 0);
@@ -170,6 +173,7 @@ TEST_P(OutputFileTest, HardLinkedOutputIsWrittenInPlace) {
   OutputFile file(unnamed());
   ASSERT_EQ(file.open(path("out.txt")), 0);
   EXPECT_FALSE(file.replaces());
+  EXPECT_FALSE(file.replacesExisting());
   EXPECT_EQ(readAll(path("other.txt")), "") << "emptied at open, as before";
   ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
   ASSERT_EQ(::close(file.descriptor()), 0);
