@@ -38,7 +38,10 @@ class OutputStream {
   // file to the disk once it is handed over, rather than all of it when the
   // file is renamed over an existing one (see OutputFile::replacesExisting).
   // The file must be written from its start. No effect on a string.
-  void startWriteOutAsItGoes() { writeOutFrom_ = sent(); writingOut_ = true; }
+  void startWriteOutAsItGoes() {
+    writeOutFrom_ = sent();
+    writingOut_ = true;
+  }
 
   // Hands everything buffered to the system.
   void flush();

@@ -30,8 +30,7 @@ bool writeAll(int fd, const char* data, size_t n, int& error) {
 
 void startWriteOut(int fd, unsigned long long offset, unsigned long long bytes) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes),
-                  SYNC_FILE_RANGE_WRITE);
+  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
 #else
   (void)fd;
   (void)offset;
