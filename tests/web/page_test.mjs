@@ -358,6 +358,35 @@ async function main() {
       }
     }
 
+    // A chosen file that cannot be read (gone, or not readable) is named
+    // in the status line, and the editor keeps what it had.
+    {
+      const before = await page.$eval('#input', (input) => input.value);
+      await page.evaluate(() => {
+        const file = document.getElementById('file');
+        const chosen = new File(['q(R)\n'], 'gone.txt');
+        chosen.arrayBuffer = () => Promise.reject(new Error('the file is gone'));
+        const list = new DataTransfer();
+        list.items.add(chosen);
+        file.files = list.files;
+        file.dispatchEvent(new Event('change'));
+      });
+      try {
+        await page.waitForFunction(
+          () => document.getElementById('status').textContent.startsWith('Cannot read'),
+          { timeout: 10000 });
+      } catch (error) {
+        // The status check below tells what the page said instead.
+      }
+      const status = await page.$eval('#status', (s) => s.textContent);
+      if (status !== 'Cannot read gone.txt: the file is gone') {
+        fail('unreadable file', `the status says ${JSON.stringify(status)}`);
+      }
+      if ((await page.$eval('#input', (input) => input.value)) !== before) {
+        fail('unreadable file', 'the editor changed');
+      }
+    }
+
     // Stop ends a long run; the next run works as before.
     {
       const lines = ['q(A,B)', 'A(a int)'];
