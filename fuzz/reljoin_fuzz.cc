@@ -34,6 +34,7 @@
 #include "input/line_ends.h"
 #include "join/worker_pool.h"
 #include "output/output_stream.h"
+#include "output/string_file.h"
 #include "reference_model.h"
 #include "run.h"
 
@@ -194,29 +195,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One stream for all runs: its 1 MB buffer, made anew for every input,
   // would cost more than the run itself. Each run ends with everything
   // handed over, so nothing carries from one input to the next.
-  static std::string written;
-  static OutputStream outf(&written);
-  written.clear();
+  static StringFile file;
+  static OutputStream outf(file);
+  file.contents.clear();
+  const std::string& written = file.contents;
   InputText inpf(bytes);
   std::ostringstream console;
   std::ostringstream diag;
   static WorkerPool oneThread(1);
   runPhases(inpf, "input", outf, console, diag, oneThread);
-  outf.close();
-  check(outf.ok(), "every write succeeds");
+  outf.flush();
+  check(outf.status().ok(), "every write succeeds");
 
   // The same input on three threads, with morsels of a few bytes so that
   // even a small input is cut into many: the bytes must not change.
   {
-    static std::string writtenAgain;
-    static OutputStream outfAgain(&writtenAgain);
+    static StringFile fileAgain;
+    static OutputStream outfAgain(fileAgain);
     static WorkerPool threeThreads(3, 7);
-    writtenAgain.clear();
+    fileAgain.contents.clear();
+    const std::string& writtenAgain = fileAgain.contents;
     InputText again(bytes);
     std::ostringstream consoleAgain;
     std::ostringstream diagAgain;
     runPhases(again, "input", outfAgain, consoleAgain, diagAgain, threeThreads);
-    outfAgain.close();
+    outfAgain.flush();
     checkEqual(written, writtenAgain, "output file on three threads");
     checkEqual(console.str(), consoleAgain.str(), "console on three threads");
     checkEqual(diag.str(), diagAgain.str(), "warnings on three threads");

@@ -13,20 +13,21 @@
 
 #include "command_line.h"
 #include "console_texts.h"
-#include "input/input_file.h"
+#include "input/input_failure.h"
 #include "input/input_text.h"
 #include "input/line_ends.h"
 #include "join/pool_settings.h"
 #include "output/output_stream.h"
+#include "output/progress.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
+#include "platform/run_stats.h"
 #include "platform/signals.h"
-#include "progress.h"
+#include "platform/status.h"
 #include "run.h"
-#include "run_stats.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ int fail(const std::string& message) {
 // For --help and --version: a text whose loss must not pass as success.
 int printOnStandardOutput(const std::string& text) {
   std::cout << text << std::flush;
-  if (int consoleError = standardOutputError()) {
-    return fail("cannot write standard output: " + systemErrorText(consoleError));
+  if (Status console = standardOutputStatus(); !console.ok()) {
+    return fail("cannot write standard output: " + console.text());
   }
   return 0;
 }
@@ -59,20 +60,18 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
     pool->run(n, [&task](int, size_t i) { task(i); });
   };
   InputBytes bytes;
-  int error = 0;
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
+  FileIdentity inputIdentity;
   std::optional<RunStats::Phase> reading(std::in_place, "reading");
-  if (!readInputFile(input.path.c_str(), bytes, error, device, inode, parallel)) {
-    return fail(inputFailureText(inputPath, error, bytes));
+  if (Status read = readInputFile(input.path.c_str(), parallel, bytes, inputIdentity); !read.ok()) {
+    return fail(inputFailureText(inputPath, read, bytes));
   }
-  if (isSameFile(output.path.c_str(), device, inode)) {
+  if (isSameFile(output.path.c_str(), inputIdentity)) {
     return fail("input file '" + inputPath + "' and output file '" + outputPath +
                 "' are the same file; nothing written");
   }
   OutputFile outputFile;
-  if (int openError = outputFile.open(output.path)) {
-    return fail("cannot open output file '" + outputPath + "': " + systemErrorText(openError));
+  if (Status opened = outputFile.open(output.path); !opened.ok()) {
+    return fail("cannot open output file '" + outputPath + "': " + opened.text());
   }
   bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
   reading.reset();
@@ -82,18 +81,20 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
     RunStats::Phase phase("line scan");
     inpf.setCleanLines(CleanLines(inpf.text(), pool->lineScanBytes(), parallel));
   }
-  OutputStream outf(outputFile.descriptor());
+  OutputStream outf(outputFile);
   if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
   ProgressMeter progress(outf);
   std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   std::optional<RunStats::Phase> writing(std::in_place, "writing");
-  outf.close();
+  outf.flush();
   progress.stop();
   // Only a complete output file takes the place of the old one.
-  if (int writeError = outf.ok() ? outputFile.finish() : outf.error()) {
-    return fail("cannot write output file '" + outputPath + "': " + systemErrorText(writeError));
+  Status written = outf.status();
+  if (written.ok()) written = outputFile.commit();
+  if (!written.ok()) {
+    return fail("cannot write output file '" + outputPath + "': " + written.text());
   }
   writing.reset();
   runStats().write(std::cerr);
@@ -102,9 +103,9 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(outf.marked(), outputPath) << std::flush;
 
   std::cout << kClosingText << std::flush;
-  if (standardOutputError() == 0) pauseForKey();
-  if (int consoleError = standardOutputError()) {
-    return fail("cannot write standard output: " + systemErrorText(consoleError));
+  if (standardOutputStatus().ok()) pauseForKey();
+  if (Status console = standardOutputStatus(); !console.ok()) {
+    return fail("cannot write standard output: " + console.text());
   }
   return 0;
 }

@@ -13,9 +13,9 @@
 #include "join/pipeline.h"
 #include "join/thread_start.h"
 #include "model/relation.h"
+#include "output/progress.h"
 #include "output/write_result.h"
-#include "progress.h"
-#include "run_stats.h"
+#include "platform/run_stats.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/clean_lines.h"
-#include "model/huge_allocator.h"
+#include "platform/huge_allocator.h"
 
 // The whole input, read strictly forward one character at a time.
 //

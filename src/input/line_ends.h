@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "input/input_file.h"
-#include "model/huge_allocator.h"
+#include "platform/huge_allocator.h"
+#include "platform/input_file.h"
 
 // Text-mode reading: each carriage return directly followed by a line feed
 // becomes that line feed; any other carriage return stays as it is.

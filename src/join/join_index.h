@@ -8,8 +8,8 @@
 
 #include "join/line_split.h"
 #include "join/worker_pool.h"
-#include "model/huge_allocator.h"
 #include "model/tuple_list.h"
+#include "platform/huge_allocator.h"
 
 // A hash index over the tuple texts of one run, keyed by the values at the
 // `key` field positions.

@@ -8,8 +8,8 @@
 #include "join/ordered_output.h"
 #include "join/row_maker.h"
 #include "join/stage.h"
-#include "model/huge_allocator.h"
-#include "run_stats.h"
+#include "platform/huge_allocator.h"
+#include "platform/run_stats.h"
 
 namespace {
 

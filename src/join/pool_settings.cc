@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cpu_count.h"
-#include "test_knobs.h"
+#include "platform/test_knobs.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
-#include "run_stats.h"
-#include "test_knobs.h"
+#include "platform/run_stats.h"
+#include "platform/test_knobs.h"
 
 // Starts `thread` running `f`. Returns false, with `thread` not started,
 // when the system refuses another thread (a process or user limit, as

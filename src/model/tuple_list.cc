@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "model/huge_allocator.h"
+#include "platform/huge_allocator.h"
 
 // Copied texts go into chunks; a run grows in place at the end of its chunk
 // while it is the chunk's last run, so a block of copied lines is one run.

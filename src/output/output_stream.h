@@ -5,18 +5,20 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-// A buffered byte sink: a file descriptor, or a string for tests. Writes
-// that fail are remembered, not thrown: once one has failed, later writes
-// are dropped, and error() gives the system's error number of the first.
+#include "platform/status.h"
+#include "platform/writable_file.h"
+
+// A buffer in front of a file, which its owner opens and closes. A write
+// that fails is remembered as the stream's status rather than returned by
+// each write, so that the loops that make rows carry no checks: once one
+// has failed, later writes are dropped, and status() gives the failure of
+// the first.
 class OutputStream {
  public:
-  // Writes to `fd`, which the stream closes in close().
-  explicit OutputStream(int fd);
-  // Appends to `*capture`.
-  explicit OutputStream(std::string* capture);
+  // Writes to `file`, which must outlive the stream.
+  explicit OutputStream(WritableFile& file);
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
@@ -37,19 +39,16 @@ class OutputStream {
   // From here on, has the system start writing each further stretch of the
   // file to the disk once it is handed over, rather than all of it when the
   // file is renamed over an existing one (see OutputFile::replacesExisting).
-  // The file must be written from its start. No effect on a string.
   void startWriteOutAsItGoes() {
     writeOutFrom_ = sent();
     writingOut_ = true;
   }
 
-  // Hands everything buffered to the system.
+  // Hands everything buffered to the file.
   void flush();
-  // Flushes and closes the file; its failure counts like a failed write.
-  void close();
 
-  bool ok() const { return error_ == 0; }
-  int error() const { return error_; }
+  // Success, or the failure of the first write that failed.
+  Status status() const { return status_; }
 
   // Bytes given to the stream so far, buffered ones included.
   uint64_t position() const { return sent() + used_; }
@@ -69,11 +68,10 @@ class OutputStream {
   void writeSlow(std::string_view bytes);
   void sendAll(const char* data, size_t n);
 
-  int fd_ = -1;
-  std::string* capture_ = nullptr;
+  WritableFile& file_;
   char* buffer_;
   size_t used_ = 0;
-  int error_ = 0;
+  Status status_;
   std::atomic<uint64_t> sent_{0};
   uint64_t marked_ = 0;
   bool writingOut_ = false;

@@ -1,7 +1,7 @@
 #include "output/write_result.h"
 
 #include "join/pipeline.h"
-#include "progress.h"
+#include "output/progress.h"
 
 void writeTranscript(const InputText& in, OutputStream& outf) {
   for (std::string_view piece : in.transcript()) outf.write(piece);

@@ -34,7 +34,7 @@ void appendShown(unsigned char c, bool lineFeedToo, std::string& out) {
 class StandardOutputBuffer : public std::streambuf {
  public:
   StandardOutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
-  int error() const { return error_; }
+  Status status() const { return status_; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -53,19 +53,19 @@ class StandardOutputBuffer : public std::streambuf {
  private:
   void send() {
     const size_t n = static_cast<size_t>(pptr() - pbase());
-    if (error_ == 0 && !gTerminal) writeStandardOutput(pbase(), n, error_);
-    if (error_ == 0 && gTerminal) {
+    if (status_.ok() && !gTerminal) status_ = writeStandardOutput(pbase(), n);
+    if (status_.ok() && gTerminal) {
       std::string shown;
       for (size_t i = 0; i < n; ++i) {
         appendShown(static_cast<unsigned char>(pbase()[i]), false, shown);
       }
-      writeStandardOutput(shown.data(), shown.size(), error_);
+      status_ = writeStandardOutput(shown.data(), shown.size());
     }
     setp(buffer_, buffer_ + sizeof buffer_);
   }
 
   char buffer_[4096];
-  int error_ = 0;
+  Status status_;  // of the first write that failed
 };
 
 // Never destroyed: std::cout may still be flushed while the program ends.
@@ -79,7 +79,7 @@ void watchStandardOutput() {
   std::cout.rdbuf(gWatched);
 }
 
-int standardOutputError() { return gWatched == nullptr ? 0 : gWatched->error(); }
+Status standardOutputStatus() { return gWatched == nullptr ? Status() : gWatched->status(); }
 
 std::string shownOnConsole(std::string_view text) {
   if (!gTerminal) return std::string(text);

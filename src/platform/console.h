@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 // Standard output's errors.
 
 // Makes standard output's failures known: std::cout goes to standard output
@@ -21,9 +23,8 @@ void watchStandardOutput();
 // for a text that should stay on one line. Without a terminal, `text`.
 std::string shownOnConsole(std::string_view text);
 
-// 0 while every write to standard output since watchStandardOutput() has
-// succeeded; else the system's error number of the first that failed (see
-// systemErrorText in files.h).
-int standardOutputError();
+// Success while every write to standard output since watchStandardOutput()
+// has succeeded; else the failure of the first that did not.
+Status standardOutputStatus();
 
 #endif  // RELJOIN_PLATFORM_CONSOLE_H_

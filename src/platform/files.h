@@ -2,36 +2,34 @@
 #define RELJOIN_PLATFORM_FILES_H_
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
 
-// Error numbers below are the system's own: errno values on POSIX, Windows
-// error codes (GetLastError) on Windows. Paths are ProgramArgument::path.
+#include "platform/status.h"
 
-// The system's text for `error`, without a line end.
-std::string systemErrorText(int error);
+// Plain file calls, for the output file and the console. A descriptor is an
+// int on every system: on Windows the file's handle as a number. Paths are
+// ProgramArgument::path.
 
-// Creates the file at `path`, or empties it, for writing bytes unchanged.
-// Gives its descriptor, or -1 with `error` set.
-int openOutputFile(const char* path, int& error);
+// Creates the file at `path`, or empties it, for writing bytes unchanged,
+// and puts its descriptor in `*fd`.
+Status openOutputFile(const char* path, int* fd);
 
-// Writes all `n` bytes to `fd`, retrying where the system wrote part. On
-// failure gives false with `error` set.
-bool writeAll(int fd, const char* data, size_t n, int& error);
+// Writes all `n` bytes to `fd`, retrying where the system wrote part.
+Status writeAll(int fd, const char* data, size_t n);
 
 // Asks the system to start writing `bytes` bytes of `fd` from `offset` to
 // the disk now, without waiting for it; does nothing where the system has no
 // such request. The bytes stay as written either way.
-void startWriteOut(int fd, unsigned long long offset, unsigned long long bytes);
+void startWriteOut(int fd, uint64_t offset, uint64_t bytes);
 
 // Writes all `n` bytes to standard output as console text: unchanged on
 // POSIX; on Windows with each line feed as CR LF, as the C runtime's text
 // mode writes it. A process started without standard output loses them
 // without an error, as a POSIX one whose closed standard output stands on
-// the null device. On failure gives false with `error` set.
-bool writeStandardOutput(const char* data, size_t n, int& error);
+// the null device.
+Status writeStandardOutput(const char* data, size_t n);
 
-// Closes `fd`. On failure gives false with `error` set; `fd` is closed all
-// the same.
-bool closeFile(int fd, int& error);
+// Closes `fd`; it is closed even when the answer is a failure.
+Status closeFile(int fd);
 
 #endif  // RELJOIN_PLATFORM_FILES_H_

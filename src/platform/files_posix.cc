@@ -8,27 +8,25 @@
 
 std::string systemErrorText(int error) { return std::strerror(error); }
 
-int openOutputFile(const char* path, int& error) {
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) error = errno;
-  return fd;
+Status openOutputFile(const char* path, int* fd) {
+  *fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return *fd < 0 ? Status::Error(errno) : Status();
 }
 
-bool writeAll(int fd, const char* data, size_t n, int& error) {
+Status writeAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t done = ::write(fd, data, n);
     if (done < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      return false;
+      return Status::Error(errno);
     }
     data += done;
     n -= static_cast<size_t>(done);
   }
-  return true;
+  return Status();
 }
 
-void startWriteOut(int fd, unsigned long long offset, unsigned long long bytes) {
+void startWriteOut(int fd, uint64_t offset, uint64_t bytes) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
   sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
 #else
@@ -38,12 +36,6 @@ void startWriteOut(int fd, unsigned long long offset, unsigned long long bytes) 
 #endif
 }
 
-bool writeStandardOutput(const char* data, size_t n, int& error) {
-  return writeAll(STDOUT_FILENO, data, n, error);
-}
+Status writeStandardOutput(const char* data, size_t n) { return writeAll(STDOUT_FILENO, data, n); }
 
-bool closeFile(int fd, int& error) {
-  if (::close(fd) == 0) return true;
-  error = errno;
-  return false;
-}
+Status closeFile(int fd) { return ::close(fd) == 0 ? Status() : Status::Error(errno); }

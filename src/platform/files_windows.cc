@@ -20,49 +20,48 @@ std::string systemErrorText(int error) {
   return shown;
 }
 
-int openOutputFile(const char* path, int& error) {
+Status openOutputFile(const char* path, int* fd) {
   HANDLE file =
       CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(GetLastError());
-    return -1;
+    *fd = -1;
+    return Status::Error(static_cast<int>(GetLastError()));
   }
-  return HandleToLong(file);
+  *fd = HandleToLong(file);
+  return Status();
 }
 
-bool writeAll(int fd, const char* data, size_t n, int& error) {
+Status writeAll(int fd, const char* data, size_t n) {
   HANDLE file = LongToHandle(fd);
   while (n > 0) {
     // WriteFile counts in 32 bits.
     DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
     DWORD done = 0;
     if (!WriteFile(file, data, chunk, &done, nullptr)) {
-      error = static_cast<int>(GetLastError());
-      return false;
+      return Status::Error(static_cast<int>(GetLastError()));
     }
     data += done;
     n -= done;
   }
-  return true;
+  return Status();
 }
 
-void startWriteOut(int, unsigned long long, unsigned long long) {}
+void startWriteOut(int, uint64_t, uint64_t) {}
 
-bool writeStandardOutput(const char* data, size_t n, int& error) {
+Status writeStandardOutput(const char* data, size_t n) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return Status();
   std::string lines;
   lines.reserve(n + n / 8);
   for (const char* p = data; p != data + n; ++p) {
     if (*p == '\n') lines += '\r';
     lines += *p;
   }
-  return writeAll(HandleToLong(out), lines.data(), lines.size(), error);
+  return writeAll(HandleToLong(out), lines.data(), lines.size());
 }
 
-bool closeFile(int fd, int& error) {
-  if (CloseHandle(LongToHandle(fd))) return true;
-  error = static_cast<int>(GetLastError());
-  return false;
+Status closeFile(int fd) {
+  if (CloseHandle(LongToHandle(fd))) return Status();
+  return Status::Error(static_cast<int>(GetLastError()));
 }

@@ -1,70 +1,31 @@
-#include "input/input_file.h"
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/huge_allocator.h"
+#include "platform/input_file_parts.h"
 #include "platform/open_for_reading.h"
-#include "test_knobs.h"
+#include "platform/test_knobs.h"
 
 namespace {
 
-// Bytes of a regular file that one task reads: large enough that a task
-// costs nothing next to its copy, small enough that the threads share a
-// file of a few megabytes.
-constexpr size_t kPieceBytes = size_t{2} << 20;
-
-// Memory of the process's own for `size` bytes, never initialised: the read
-// into it is its first touch.
-struct OwnBytes {
-  explicit OwnBytes(size_t n) : data(static_cast<char*>(hugeAllocate(n))), size(n) {}
-  ~OwnBytes() { hugeDeallocate(data, size); }
-  OwnBytes(const OwnBytes&) = delete;
-  OwnBytes& operator=(const OwnBytes&) = delete;
-  char* data;
-  size_t size;
-};
-
 // Reads `n` bytes at `offset` into `to`. A file that ends before them has
 // shrunk since its size was taken.
-int readPiece(int fd, char* to, size_t n, off_t offset) {
+Status readPiece(int fd, char* to, size_t n, off_t offset) {
   while (n > 0) {
     ssize_t got = ::pread(fd, to, n, offset);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return Status::Error(errno);
     }
-    if (got == 0) return kInputChanged;
+    if (got == 0) return Status::Error(kInputChanged);
     to += got;
     n -= static_cast<size_t>(got);
     offset += got;
   }
-  return 0;
-}
-
-// The tests' gate (test_knobs.h): tells the test that the size is taken
-// and waits until it has changed the file.
-void passReadGate() {
-  const char* gate = testKnobs().readGate;
-  if (*gate == '\0') return;
-  char byte = 0;
-  int fd = ::open(gate, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::write(fd, &byte, 1) != 1) byte = 1;
-    ::close(fd);
-  }
-  fd = ::open(gate, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::read(fd, &byte, 1) != 1) byte = 1;
-    ::close(fd);
-  }
+  return Status();
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -74,76 +35,40 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 // A regular file of `before.st_size` bytes, read in pieces on the threads
 // of `parallel`. The file must look after the read as it did before: the
 // same size, nothing past it, the same time of change.
-bool readRegular(int fd, const struct stat& before, InputBytes& bytes, int& error,
-                 const ParallelRun& parallel) {
+Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
+                   InputBytes& bytes) {
   const size_t size = static_cast<size_t>(before.st_size);
-  if (size > availableMemoryBytes()) {
-    bytes.available = availableMemoryBytes();
-    error = kInputTooLarge;
-    return false;
-  }
-  auto buffer = std::make_shared<OwnBytes>(size);
-  passReadGate();
-  const size_t pieces = (size + kPieceBytes - 1) / kPieceBytes;
-  std::vector<int> errors(pieces, 0);
-  parallel(pieces, [&](size_t i) {
-    const size_t offset = i * kPieceBytes;
-    errors[i] = readPiece(fd, buffer->data + offset, std::min(kPieceBytes, size - offset),
-                          static_cast<off_t>(offset));
-  });
-  for (int e : errors) {
-    if (e != 0) {
-      error = e;
-      return false;
-    }
-  }
+  Status read = readInPieces(
+      size, parallel,
+      [fd](char* to, size_t n, size_t offset) {
+        return readPiece(fd, to, n, static_cast<off_t>(offset));
+      },
+      bytes);
+  if (!read.ok()) return read;
   char past;
   struct stat after;
   if (::pread(fd, &past, 1, static_cast<off_t>(size)) != 0 || fstat(fd, &after) != 0 ||
       after.st_size != before.st_size || !sameTime(after.st_mtim, before.st_mtim)) {
-    error = kInputChanged;
-    return false;
+    bytes = InputBytes();
+    return Status::Error(kInputChanged);
   }
-  bytes.data = buffer->data;
-  bytes.size = size;
-  bytes.owner = std::move(buffer);
-  return true;
+  return Status();
 }
 
-// A pipe, a FIFO, a device, or a file whose size the system does not tell:
-// read to its end, but never past the memory available.
-bool readStream(int fd, InputBytes& bytes, int& error) {
-  const unsigned long long limit = availableMemoryBytes();
-  auto buffer = std::make_shared<ByteBuffer>();
-  for (;;) {
-    if (buffer->size() > limit) {
-      bytes.available = limit;
-      error = kInputTooLarge;
-      return false;
-    }
-    if (buffer->capacity() == buffer->size()) {
-      // One byte past the limit tells that the input exceeds it.
-      const unsigned long long most = limit == ~0ull ? limit : limit + 1;
-      buffer->reserve(
-          static_cast<size_t>(std::min<unsigned long long>(buffer->size() * 2 + (1 << 16), most)));
-    }
-    size_t old = buffer->size();
-    size_t room = std::max<size_t>(buffer->capacity() - old, 1);
-    buffer->resize(old + room);
-    ssize_t got = ::read(fd, &(*buffer)[old], room);
-    if (got < 0) {
-      buffer->resize(old);
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    buffer->resize(old + static_cast<size_t>(got));
-    if (got == 0) break;
-  }
-  bytes.data = buffer->data();
-  bytes.size = buffer->size();
-  bytes.owner = std::move(buffer);
-  return true;
+// A pipe, a FIFO, a device, or a file whose size the system does not tell.
+Status readStream(int fd, InputBytes& bytes) {
+  return readToEnd(
+      [fd](char* to, size_t room, size_t* got) {
+        for (;;) {
+          const ssize_t n = ::read(fd, to, room);
+          if (n >= 0) {
+            *got = static_cast<size_t>(n);
+            return Status();
+          }
+          if (errno != EINTR) return Status::Error(errno);
+        }
+      },
+      bytes);
 }
 
 unsigned long long memInfoAvailable() {
@@ -171,36 +96,25 @@ unsigned long long availableMemoryBytes() {
   return ~0ull;
 }
 
-bool readInputFile(const char* path, InputBytes& bytes, int& error, unsigned long long& device,
-                   unsigned long long& inode, const ParallelRun& parallel) {
-  int fd = openForReading(path);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
+Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
+                     FileIdentity& identity) {
+  int fd = -1;
+  if (Status opened = openForReading(path, &fd); !opened.ok()) return opened;
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    error = errno;
+    const Status failed = Status::Error(errno);
     ::close(fd);
-    return false;
+    return failed;
   }
-  device = info.st_dev;
-  inode = info.st_ino;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
   const bool regular = S_ISREG(info.st_mode) && info.st_size > 0;
-  bool ok = regular ? readRegular(fd, info, bytes, error, parallel) : readStream(fd, bytes, error);
+  Status read = regular ? readRegular(fd, info, parallel, bytes) : readStream(fd, bytes);
   ::close(fd);
-  return ok;
+  return read;
 }
 
-bool readInputFile(const char* path, InputBytes& bytes, int& error, unsigned long long& device,
-                   unsigned long long& inode) {
-  return readInputFile(path, bytes, error, device, inode,
-                       [](size_t n, const std::function<void(size_t)>& task) {
-                         for (size_t i = 0; i < n; ++i) task(i);
-                       });
-}
-
-bool isSameFile(const char* path, unsigned long long device, unsigned long long inode) {
+bool isSameFile(const char* path, const FileIdentity& identity) {
   struct stat info;
-  return stat(path, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+  return stat(path, &info) == 0 && info.st_dev == identity.device && info.st_ino == identity.inode;
 }

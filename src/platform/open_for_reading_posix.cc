@@ -7,19 +7,17 @@
 
 #include "platform/path_walk_posix.h"
 
-int openForReading(const char* path) {
+Status openForReading(const char* path, int* fd) {
+  *fd = -1;
   // A link can take the last name's place between the walk and the open;
   // O_NOFOLLOW fails that open, and the walk starts again from the top.
   for (int attempt = 0; attempt < kMaxLinks; ++attempt) {
     PathEnd end;
-    if (const int error = walkPath(path, end)) {
-      errno = error;
-      return -1;
-    }
+    if (Status walked = walkPath(path, end); !walked.ok()) return walked;
     const int noFollow = end.systemLink ? 0 : O_NOFOLLOW;
-    const int fd = openat(end.folder.get(), end.name.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
-    if (fd >= 0 || errno != ELOOP || end.systemLink) return fd;
+    *fd = openat(end.folder.get(), end.name.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
+    if (*fd >= 0) return Status();
+    if (errno != ELOOP || end.systemLink) return Status::Error(errno);
   }
-  errno = ELOOP;
-  return -1;
+  return Status::Error(ELOOP);
 }

@@ -1,14 +1,19 @@
 #ifndef RELJOIN_PLATFORM_OUTPUT_FILE_H_
 #define RELJOIN_PLATFORM_OUTPUT_FILE_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/status.h"
+#include "platform/writable_file.h"
 
 struct PathEnd;  // path_walk_posix.h
 
 // The file that a run writes its result to.
 //
 // Where it can, the run writes into a new file in the output's folder, and
-// that file takes the output's place only once it is complete (finish()). A
+// that file takes the output's place only once it is complete (commit()). A
 // run that fails, or that a signal ends, then leaves an existing output byte
 // for byte as it was and leaves no new file behind. This is done when the
 // output, after following symbolic links, is a regular file with one link
@@ -41,24 +46,24 @@ struct PathEnd;  // path_walk_posix.h
 // file with several hard links, a device, a reparse point (a symbolic link
 // or a junction) and a file in a folder where no new file may be created are
 // written in place.
-class OutputFile {
+class OutputFile : public WritableFile {
  public:
   // With `unnamed` false the new file always has a (hidden) name while it is
   // written, as on file systems that cannot make unnamed files; tests use it.
   explicit OutputFile(bool unnamed = true) : unnamed_(unnamed) {}
-  // Removes the new file unless finish() succeeded.
-  ~OutputFile();
+  // Closes the file, and removes the new file unless commit() succeeded.
+  ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Opens `path` for writing. Returns 0, or the system's error number of
-  // opening the output in place when it can be neither replaced nor opened.
-  // At most one OutputFile of a process may be open at a time.
-  int open(const std::string& path);
+  // Opens `path` for writing. Fails as opening the output in place would
+  // when it can be neither replaced nor opened. At most one OutputFile of a
+  // process may be open at a time.
+  Status open(const std::string& path);
 
-  // The descriptor to write to, as files.h has it. The caller closes it
-  // after the last write and before finish().
-  int descriptor() const { return fd_; }
+  // Only between a successful open() and commit().
+  Status append(const char* data, size_t n) override;
+  void startWriteOut(uint64_t offset, uint64_t bytes) override;
 
   // True when the output is written into a new file that replaces it.
   bool replaces() const { return mode_ == Mode::kUnnamed || mode_ == Mode::kHidden; }
@@ -68,21 +73,30 @@ class OutputFile {
   // stood), which a run had better start while it writes.
   bool replacesExisting() const { return replaces() && overExisting_; }
 
-  // Puts the new file in the output's place. Returns 0, or the system's
-  // error number; on failure the output is as it was before the run.
-  int finish();
+  // Closes the file and puts the new file in the output's place. On failure
+  // (of the close too, which may be the first to tell that a write was
+  // lost) the output is as it was before the run.
+  Status commit();
 
  private:
   enum class Mode { kClosed, kInPlace, kUnnamed, kHidden };
 
-  int openInPlace(const std::string& path);
+  Status openInPlace(const std::string& path);
+  Status closeDescriptor();
+  // Closes the file; removes the new file unless it took the output's
+  // place.
   void discard();
+  // What differs between the systems: putting the complete new file in the
+  // output's place, and removing an unfinished one and closing what open()
+  // kept besides the file.
+  Status putInPlace();
+  void release();
   // POSIX: the steps of open() once the output's folder is open.
-  int openAt(PathEnd& end);
-  int openNew(PathEnd& end);
-  int openSystemLink(PathEnd& end);
-  int writeInPlace(int fd);
-  int replaceWith(int fresh, bool isUnnamed, PathEnd& end);
+  Status openAt(PathEnd& end);
+  Status openNew(PathEnd& end);
+  Status openSystemLink(PathEnd& end);
+  Status writeInPlace(int fd);
+  Status replaceWith(int fresh, bool isUnnamed, PathEnd& end);
 
   bool unnamed_;
   bool overExisting_ = false;

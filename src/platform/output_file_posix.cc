@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "platform/extended_attributes.h"
-#include "platform/files.h"
 #include "platform/path_walk_posix.h"
 #include "platform/signal_cleanup.h"
 
@@ -30,6 +29,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads g
 // open()'s answer when the output's name changed between looking at it and
 // opening it: the caller looks again.
 constexpr int kLookAgain = -1;
+
+Status lookAgain() { return Status::Error(kLookAgain); }
 
 void pickNewName() {
   static std::minstd_rand random(std::random_device{}());
@@ -155,11 +156,11 @@ int ownDescriptorNamed(const PathEnd& end) {
   return folder.st_dev == own.st_dev && folder.st_ino == own.st_ino ? n : -1;
 }
 
-// A copy of `fd`, at 3 or above, which the output stream may close.
-int copyOfDescriptor(int fd, int& error) {
-  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (copy < 0) error = errno;
-  return copy;
+// Puts in `*copy` a copy of `fd`, at 3 or above, which the output file may
+// close.
+Status copyOfDescriptor(int fd, int* copy) {
+  *copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  return *copy < 0 ? Status::Error(errno) : Status();
 }
 
 }  // namespace
@@ -168,17 +169,7 @@ void removeUnfinishedOutput() {
   if (gNamed.load()) unlinkat(gNewFolder.load(), gNewName, 0);
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-int OutputFile::openInPlace(const std::string& path) {
-  int error = 0;
-  fd_ = openOutputFile(path.c_str(), error);
-  if (fd_ < 0) return error;
-  mode_ = Mode::kInPlace;
-  return 0;
-}
-
-int OutputFile::open(const std::string& path) {
+Status OutputFile::open(const std::string& path) {
   // A name that ends with '/' is a folder, which the plain open refuses
   // without writing anything.
   if (path.empty() || path.back() == '/') return openInPlace(path);
@@ -186,25 +177,23 @@ int OutputFile::open(const std::string& path) {
   // (another process renaming files in the folder) tries again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     PathEnd end;
-    if (const int error = walkPath(path, end)) return error;
-    if (end.name == "." || end.name == "..") return EISDIR;
-    const int result = end.systemLink ? openSystemLink(end) : openAt(end);
-    if (result != kLookAgain) return result;
+    if (Status walked = walkPath(path, end); !walked.ok()) return walked;
+    if (end.name == "." || end.name == "..") return Status::Error(EISDIR);
+    Status opened = end.systemLink ? openSystemLink(end) : openAt(end);
+    if (opened.code() != kLookAgain) return opened;
   }
-  return EAGAIN;
+  return Status::Error(EAGAIN);
 }
 
-int OutputFile::openSystemLink(PathEnd& end) {
+Status OutputFile::openSystemLink(PathEnd& end) {
   // /dev/stdout, /dev/fd/N and /proc/self/fd/N: the caller's own open
   // descriptor, written at its position, as a shell's redirection is.
   const int own = ownDescriptorNamed(end);
-  int error = 0;
   if (own >= 0) {
-    if (!openForWriting(own)) return EBADF;
-    fd_ = copyOfDescriptor(own, error);
-    if (fd_ < 0) return error;
-    mode_ = Mode::kInPlace;
-    return 0;
+    if (!openForWriting(own)) return Status::Error(EBADF);
+    Status copied = copyOfDescriptor(own, &fd_);
+    if (copied.ok()) mode_ = Mode::kInPlace;
+    return copied;
   }
   // Another process's descriptor, or a link of /proc such as cwd: only the
   // kernel can follow it, to whatever it opens.
@@ -212,25 +201,25 @@ int OutputFile::openSystemLink(PathEnd& end) {
   int fd = openat(end.folder.get(), name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno == ENXIO)
     fd = openat(end.folder.get(), name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return Status::Error(errno);
   return writeInPlace(fd);
 }
 
-int OutputFile::openAt(PathEnd& end) {
+Status OutputFile::openAt(PathEnd& end) {
   const int folder = end.folder.get();
   const char* name = end.name.c_str();
   struct stat holder;
   struct stat seen;
-  if (fstat(folder, &holder) != 0) return errno;
+  if (fstat(folder, &holder) != 0) return Status::Error(errno);
   if (fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? openNew(end) : errno;
+    return errno == ENOENT ? openNew(end) : Status::Error(errno);
   }
-  if (S_ISLNK(seen.st_mode)) return kLookAgain;
+  if (S_ISLNK(seen.st_mode)) return lookAgain();
   // Another user's file or FIFO in a shared sticky folder may be a trap:
   // writing it could hand the output to them or overwrite what a link of
   // theirs points to.
   if ((S_ISREG(seen.st_mode) || S_ISFIFO(seen.st_mode)) && plantedByAnotherUser(holder, seen)) {
-    return EACCES;
+    return Status::Error(EACCES);
   }
   // O_NONBLOCK until the file is known: opening a FIFO would wait for a
   // reader. O_NOFOLLOW: a link put in its place since fstatat fails here.
@@ -240,11 +229,11 @@ int OutputFile::openAt(PathEnd& end) {
     // to a FIFO does.
     fd = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   }
-  if (fd < 0) return errno == ELOOP || errno == ENOENT ? kLookAgain : errno;
+  if (fd < 0) return errno == ELOOP || errno == ENOENT ? lookAgain() : Status::Error(errno);
   struct stat now;
   if (fstat(fd, &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {
     ::close(fd);
-    return kLookAgain;
+    return lookAgain();
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -263,13 +252,13 @@ int OutputFile::openAt(PathEnd& end) {
     }
     if (linkedInShared) {
       ::close(fd);
-      return EACCES;
+      return Status::Error(EACCES);
     }
   }
   return writeInPlace(fd);
 }
 
-int OutputFile::openNew(PathEnd& end) {
+Status OutputFile::openNew(PathEnd& end) {
   bool isUnnamed = false;
   const int folder = end.folder.get();
   const int fresh = createNewFile(folder, unnamed_, 0666 & ~currentUmask(), nullptr, -1, isUnnamed);
@@ -277,41 +266,39 @@ int OutputFile::openNew(PathEnd& end) {
   // No new file could be made beside it: create the output itself.
   const int fd = openat(folder, end.name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST ? kLookAgain : errno;
+  if (fd < 0) return errno == EEXIST ? lookAgain() : Status::Error(errno);
   fd_ = fd;
   mode_ = Mode::kInPlace;
-  return 0;
+  return Status();
 }
 
-int OutputFile::writeInPlace(int fd) {
-  int error = 0;
+Status OutputFile::writeInPlace(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    error = errno;
+    const Status failed = Status::Error(errno);
     ::close(fd);
-    return error;
+    return failed;
   }
   // The caller's standard output or error: written through that descriptor
   // at its position, so that nothing written there before is lost and the
   // console lines and the output come in the order written.
   if (const int stream = standardStreamOf(info); stream >= 0) {
     ::close(fd);
-    fd_ = copyOfDescriptor(stream, error);
-    if (fd_ < 0) return error;
-    mode_ = Mode::kInPlace;
-    return 0;
+    Status copied = copyOfDescriptor(stream, &fd_);
+    if (copied.ok()) mode_ = Mode::kInPlace;
+    return copied;
   }
   if (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-    error = errno;
+    const Status failed = Status::Error(errno);
     ::close(fd);
-    return error;
+    return failed;
   }
   fd_ = fd;
   mode_ = Mode::kInPlace;
-  return 0;
+  return Status();
 }
 
-int OutputFile::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
+Status OutputFile::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
   fd_ = fresh;
   folder_ = end.folder.release();
   name_ = end.name;
@@ -319,45 +306,33 @@ int OutputFile::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
   if (isUnnamed) {
     kept_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (kept_ < 0) {
-      const int error = errno;
-      ::close(fd_);
-      fd_ = -1;
+      const Status failed = Status::Error(errno);
       discard();
-      return error;
+      return failed;
     }
   }
-  return 0;
+  return Status();
 }
 
-int OutputFile::finish() {
+Status OutputFile::putInPlace() {
   if (mode_ == Mode::kUnnamed) {
     const std::string from = descriptorPath(kept_);
     const int linked = withNewName(folder_, [&] {
       return linkat(AT_FDCWD, from.c_str(), folder_, gNewName, AT_SYMLINK_FOLLOW);
     });
-    if (linked != 0) {
-      const int error = errno;
-      discard();
-      return error;
-    }
+    if (linked != 0) return Status::Error(errno);
   }
-  if (mode_ == Mode::kUnnamed || mode_ == Mode::kHidden) {
-    if (renameat(folder_, gNewName, folder_, name_.c_str()) != 0) {
-      const int error = errno;
-      discard();
-      return error;
-    }
+  if (replaces()) {
+    if (renameat(folder_, gNewName, folder_, name_.c_str()) != 0) return Status::Error(errno);
     gNamed = false;
   }
-  discard();
-  return 0;
+  return Status();
 }
 
-void OutputFile::discard() {
-  if (gNamed && (mode_ == Mode::kUnnamed || mode_ == Mode::kHidden)) forgetNewName(folder_);
+void OutputFile::release() {
+  if (gNamed && replaces()) forgetNewName(folder_);
   if (kept_ >= 0) ::close(kept_);
   kept_ = -1;
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
-  mode_ = Mode::kClosed;
 }

@@ -6,20 +6,9 @@
 
 #include <unistd.h>
 
-#include "platform/files.h"
 #include "platform/output_file.h"
 
-OutputFile::~OutputFile() { discard(); }
-
-int OutputFile::openInPlace(const std::string& path) {
-  int error = 0;
-  fd_ = openOutputFile(path.c_str(), error);
-  if (fd_ < 0) return error;
-  mode_ = Mode::kInPlace;
-  return 0;
-}
-
-int OutputFile::open(const std::string& path) {
+Status OutputFile::open(const std::string& path) {
   // Memory makes no unnamed files, so there is never a second descriptor.
   static_cast<void>(unnamed_);
   kept_ = -1;
@@ -27,12 +16,8 @@ int OutputFile::open(const std::string& path) {
   return openInPlace(path);
 }
 
-int OutputFile::finish() {
-  mode_ = Mode::kClosed;
-  return 0;
-}
+Status OutputFile::putInPlace() { return Status(); }
 
-void OutputFile::discard() {
+void OutputFile::release() {
   if (mode_ == Mode::kInPlace) unlink(target_.c_str());
-  mode_ = Mode::kClosed;
 }

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/signal_cleanup.h"
 #include "platform/windows_text.h"
@@ -88,17 +87,7 @@ void removeUnfinishedOutput() {
   if (gNamed.load()) DeleteFileW(gNewName);
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-int OutputFile::openInPlace(const std::string& path) {
-  int error = 0;
-  fd_ = openOutputFile(path.c_str(), error);
-  if (fd_ < 0) return error;
-  mode_ = Mode::kInPlace;
-  return 0;
-}
-
-int OutputFile::open(const std::string& path) {
+Status OutputFile::open(const std::string& path) {
   target_ = path;
   const std::wstring wide = widePath(path.c_str());
   if (wide.empty() || wide.back() == L'\\' || wide.back() == L'/') return openInPlace(path);
@@ -109,11 +98,11 @@ int OutputFile::open(const std::string& path) {
     // Only a file that the run may write is replaced, and opening it gives
     // the error that writing it in place would. Windows refuses to write a
     // read-only file whoever asks (Wine, run as root, would not).
-    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return Status::Error(ERROR_ACCESS_DENIED);
     HANDLE old = CreateFileW(wide.c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (old == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    if (old == INVALID_HANDLE_VALUE) return Status::Error(static_cast<int>(GetLastError()));
     CloseHandle(old);
   }
   HANDLE file = createNewFile(folderOf(wide));
@@ -121,10 +110,10 @@ int OutputFile::open(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return openInPlace(path);
   fd_ = HandleToLong(file);
   mode_ = Mode::kHidden;
-  return 0;
+  return Status();
 }
 
-int OutputFile::finish() {
+Status OutputFile::putInPlace() {
   if (mode_ == Mode::kHidden) {
     const std::wstring target = widePath(target_.c_str());
     // ReplaceFileW keeps the old file's attributes, security and creation
@@ -132,21 +121,15 @@ int OutputFile::finish() {
     BOOL moved = ReplaceFileW(target.c_str(), gNewName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                               nullptr, nullptr);
     if (!moved) moved = MoveFileExW(gNewName, target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!moved) {
-      const int error = static_cast<int>(GetLastError());
-      discard();
-      return error;
-    }
+    if (!moved) return Status::Error(static_cast<int>(GetLastError()));
     gNamed = false;
   }
-  mode_ = Mode::kClosed;
-  return 0;
+  return Status();
 }
 
-void OutputFile::discard() {
+void OutputFile::release() {
   if (gNamed && mode_ == Mode::kHidden) {
     DeleteFileW(gNewName);
     gNamed = false;
   }
-  mode_ = Mode::kClosed;
 }

@@ -63,13 +63,13 @@ bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry) {
   return isSharedStickyFolder(folder) && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
-int walkPath(const std::string& path, PathEnd& end) {
-  if (path.empty()) return ENOENT;
+Status walkPath(const std::string& path, PathEnd& end) {
+  if (path.empty()) return Status::Error(ENOENT);
   std::vector<std::string> pending;
   pushNames(path, pending);
   if (pending.empty()) pending.push_back(".");
   FolderHandle folder(::open(path[0] == '/' ? "/" : ".", kFolderFlags));
-  if (folder.get() < 0) return errno;
+  if (folder.get() < 0) return Status::Error(errno);
   int links = 0;
   std::string lastName;
   while (!pending.empty()) {
@@ -80,30 +80,30 @@ int walkPath(const std::string& path, PathEnd& end) {
 
     struct stat entry;
     if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || !last) return errno;
+      if (errno != ENOENT || !last) return Status::Error(errno);
       lastName = std::move(name);
       break;
     }
     if (S_ISLNK(entry.st_mode)) {
-      if (++links > kMaxLinks) return ELOOP;
+      if (++links > kMaxLinks) return Status::Error(ELOOP);
       struct stat holder;
-      if (fstat(folder.get(), &holder) != 0) return errno;
-      if (plantedByAnotherUser(holder, entry)) return EACCES;
+      if (fstat(folder.get(), &holder) != 0) return Status::Error(errno);
+      if (plantedByAnotherUser(holder, entry)) return Status::Error(EACCES);
       if (last && onProcFileSystem(folder.get())) {
         end.systemLink = true;
         end.folder = std::move(folder);
         end.name = std::move(name);
-        return 0;
+        return Status();
       }
       char target[PATH_MAX];
       const ssize_t n = readlinkat(folder.get(), name.c_str(), target, sizeof target);
-      if (n < 0) return errno;
-      if (n == 0) return ENOENT;
-      if (static_cast<size_t>(n) >= sizeof target) return ENAMETOOLONG;
+      if (n < 0) return Status::Error(errno);
+      if (n == 0) return Status::Error(ENOENT);
+      if (static_cast<size_t>(n) >= sizeof target) return Status::Error(ENAMETOOLONG);
       const std::string to(target, static_cast<size_t>(n));
       if (to[0] == '/') {
         folder.reset(::open("/", kFolderFlags));
-        if (folder.get() < 0) return errno;
+        if (folder.get() < 0) return Status::Error(errno);
       }
       pushNames(to, pending);
       if (pending.empty()) pending.push_back(".");
@@ -113,15 +113,15 @@ int walkPath(const std::string& path, PathEnd& end) {
       lastName = std::move(name);
       break;
     }
-    if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
+    if (!S_ISDIR(entry.st_mode)) return Status::Error(ENOTDIR);
     // O_NOFOLLOW: a link put in the folder's place since fstatat fails here
     // instead of being followed unchecked.
     FolderHandle next(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
-    if (next.get() < 0) return errno;
+    if (next.get() < 0) return Status::Error(errno);
     folder = std::move(next);
   }
   end.systemLink = false;
   end.folder = std::move(folder);
   end.name = std::move(lastName);
-  return 0;
+  return Status();
 }

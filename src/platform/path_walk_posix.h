@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/status.h"
+
 // Looking a path up one name at a time, as opening it would, but from the
 // folder descriptors that each step opened, so that no later step trusts a
 // name looked up earlier. POSIX only; the input and the output file use it.
@@ -61,9 +63,9 @@ bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry);
 bool isSharedStickyFolder(const struct stat& folder);
 
 // Walks `path` to its last name, following symbolic links (at most
-// kMaxLinks) and refusing a planted one anywhere, folders included. Returns
-// 0, or the error number that opening `path` would give: EACCES for a
-// planted link, ELOOP for too many links, ENOENT, ENOTDIR and the like.
-int walkPath(const std::string& path, PathEnd& end);
+// kMaxLinks) and refusing a planted one anywhere, folders included. Fails
+// as opening `path` would: EACCES for a planted link, ELOOP for too many
+// links, ENOENT, ENOTDIR and the like.
+Status walkPath(const std::string& path, PathEnd& end);
 
 #endif  // RELJOIN_PLATFORM_PATH_WALK_POSIX_H_

@@ -23,6 +23,8 @@
 #include "input/query_reader.h"
 #include "input/relation_reader.h"
 #include "output/output_stream.h"
+#include "output/string_file.h"
+#include "platform/output_file.h"
 #include "run.h"
 #include "support/make_relation.h"
 #include "support/test_pool.h"
@@ -55,15 +57,16 @@ TEST(WriteResult, Layout) {
   };
   for (const auto& c : cases) {
     Relation result = c.result;
-    std::string file = "transcript";
+    StringFile file;
+    file.contents = "transcript";
     {
-      OutputStream outf(&file);
+      OutputStream outf(file);
       writeResult(result, outf, testPool());
       // Complete before the stream is closed: the closing text comes next.
-      EXPECT_EQ(file, "transcript" + std::string(c.bytes));
-      EXPECT_TRUE(outf.ok());
+      EXPECT_EQ(file.contents, "transcript" + std::string(c.bytes));
+      EXPECT_TRUE(outf.status().ok());
     }
-    EXPECT_EQ(file, "transcript" + std::string(c.bytes)) << "nothing more at close";
+    EXPECT_EQ(file.contents, "transcript" + std::string(c.bytes)) << "nothing more at close";
     EXPECT_EQ("\n" + result.name + "\n", std::string(c.bytes).substr(0, result.name.size() + 2))
         << "the header text is left in result's name";
   }
@@ -74,15 +77,15 @@ TEST(WriteResult, MarksWhereTheHeaderLineBegins) {
   // counts bytes already handed on as well as buffered ones.
   for (size_t size : {size_t{0}, size_t{7}, size_t{3} << 20}) {
     Relation result = rel({{"a", "t"}}, {"1", "2"});
-    std::string file;
-    OutputStream outf(&file);
+    StringFile file;
+    OutputStream outf(file);
     outf.write(std::string(size, 'x'));
     EXPECT_EQ(outf.position(), size);
     writeResult(result, outf, testPool());
     EXPECT_EQ(outf.marked(), size + 1);
-    EXPECT_EQ(outf.position(), file.size());
-    EXPECT_EQ(outf.sent(), file.size()) << "flushed, so all is handed on";
-    EXPECT_EQ(file.substr(outf.marked()), "result(a t)\n1\n2\n");
+    EXPECT_EQ(outf.position(), file.contents.size());
+    EXPECT_EQ(outf.sent(), file.contents.size()) << "flushed, so all is handed on";
+    EXPECT_EQ(file.contents.substr(outf.marked()), "result(a t)\n1\n2\n");
   }
 }
 
@@ -100,13 +103,13 @@ TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
   const std::string huge(1500000, 'z');
   result.tuples.append(huge);
   want += huge + "\n";
-  std::string file;
+  StringFile file;
   {
-    OutputStream outf(&file);
+    OutputStream outf(file);
     writeResult(result, outf, testPool());
   }
-  EXPECT_EQ(file.size(), want.size());
-  EXPECT_TRUE(file == want);
+  EXPECT_EQ(file.contents.size(), want.size());
+  EXPECT_TRUE(file.contents == want);
 }
 
 TEST(WriteTranscript, IsTheInputLessTheSpareCharacters) {
@@ -118,34 +121,34 @@ TEST(WriteTranscript, IsTheInputLessTheSpareCharacters) {
   readQueryName(in, token);
   readQueryLine(in, token, queryList);
   readRelationBlocks(in, token, relations, work);
-  std::string file;
-  OutputStream outf(&file);
+  StringFile file;
+  OutputStream outf(file);
   writeTranscript(in, outf);
   outf.flush();
-  EXPECT_EQ(file, "q(R)\nR(a int) 12\n\nS(b int)\n34");
+  EXPECT_EQ(file.contents, "q(R)\nR(a int) 12\n\nS(b int)\n34");
 }
 
 // Windows has no device that is always full.
 #ifndef _WIN32
 TEST(OutputStream, ReportsAFullDevice) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  OutputStream outf(fd);
+  OutputFile full;
+  ASSERT_TRUE(full.open("/dev/full").ok());
+  OutputStream outf(full);
   outf.write("some bytes");
   outf.put('\n');
-  outf.close();
-  EXPECT_FALSE(outf.ok());
-  EXPECT_EQ(outf.error(), ENOSPC);
+  outf.flush();
+  EXPECT_FALSE(outf.status().ok());
+  EXPECT_EQ(outf.status().code(), ENOSPC);
 }
 
 TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  OutputStream outf(fd);
+  OutputFile full;
+  ASSERT_TRUE(full.open("/dev/full").ok());
+  OutputStream outf(full);
   Relation result = rel({{"a", "int"}}, {"12"});
   writeResult(result, outf, testPool());
-  EXPECT_FALSE(outf.ok()) << "writeResult flushes, so the failure is known before close";
-  EXPECT_EQ(outf.error(), ENOSPC);
+  EXPECT_FALSE(outf.status().ok()) << "writeResult flushes, so the failure is known at once";
+  EXPECT_EQ(outf.status().code(), ENOSPC);
 }
 
 // Handing stretches to the disk as they are written changes no byte, in
@@ -154,9 +157,13 @@ TEST(OutputStream, WriteOutAsItGoesKeepsEveryByte) {
   char name[] = "/tmp/reljoin-write-out-XXXXXX";
   const int fd = ::mkstemp(name);
   ASSERT_GE(fd, 0);
+  ::close(fd);
   std::string expected;
   {
-    OutputStream outf(fd);
+    OutputFile file;
+    ASSERT_TRUE(file.open(name).ok());
+    ASSERT_TRUE(file.replacesExisting());
+    OutputStream outf(file);
     outf.startWriteOutAsItGoes();
     const std::string small(1000, 'a');
     const std::string large(3 << 20, 'b');
@@ -167,9 +174,10 @@ TEST(OutputStream, WriteOutAsItGoesKeepsEveryByte) {
       expected += piece;
       expected += static_cast<char>('0' + i % 10);
     }
-    outf.close();
-    EXPECT_TRUE(outf.ok());
+    outf.flush();
+    EXPECT_TRUE(outf.status().ok());
     EXPECT_EQ(outf.position(), expected.size());
+    EXPECT_TRUE(file.commit().ok());
   }
   std::ifstream in(name, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -208,17 +216,17 @@ TEST(RunPhases, WholeOutputFile) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
     InputText inpf(c.input);
-    std::string file;
+    StringFile file;
     std::ostringstream console;
     std::ostringstream diag;
     {
-      OutputStream outf(&file);
+      OutputStream outf(file);
       runPhases(inpf, "input.txt", outf, console, diag, testPool());
-      EXPECT_EQ(file, c.file) << "complete when the phases return";
+      EXPECT_EQ(file.contents, c.file) << "complete when the phases return";
     }
     EXPECT_EQ(console.str(), c.console);
     EXPECT_EQ(diag.str(), c.diag);
-    EXPECT_EQ(file, c.file);
+    EXPECT_EQ(file.contents, c.file);
   }
 }
 

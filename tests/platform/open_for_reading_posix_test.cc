@@ -34,9 +34,10 @@ class OpenForReadingTest : public testing::Test {
   // What opening `path` (relative to the test's folder) gives: the file's
   // first line, or the error's name.
   std::string opened(const std::string& path) {
-    const int fd = openForReading((dir_ + "/" + path).c_str());
-    if (fd < 0) {
-      switch (errno) {
+    int fd = -1;
+    const Status opening = openForReading((dir_ + "/" + path).c_str(), &fd);
+    if (!opening.ok()) {
+      switch (opening.code()) {
         case EACCES:
           return "EACCES";
         case ELOOP:
@@ -46,7 +47,7 @@ class OpenForReadingTest : public testing::Test {
         case ENOTDIR:
           return "ENOTDIR";
         default:
-          return "errno " + std::to_string(errno);
+          return "errno " + std::to_string(opening.code());
       }
     }
     char buf[16] = {};
@@ -78,8 +79,9 @@ TEST_F(OpenForReadingTest, ChainsEndAtFortyLinks) {
 TEST_F(OpenForReadingTest, SystemLinksLeadToTheDescriptor) {
   const int fd = open((dir_ + "/sub/file").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  const int reopened = openForReading(("/dev/fd/" + std::to_string(fd)).c_str());
-  ASSERT_GE(reopened, 0) << errno;
+  int reopened = -1;
+  const Status opening = openForReading(("/dev/fd/" + std::to_string(fd)).c_str(), &reopened);
+  ASSERT_TRUE(opening.ok()) << opening.text();
   struct stat a;
   struct stat b;
   ASSERT_EQ(fstat(fd, &a), 0);

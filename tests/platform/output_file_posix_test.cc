@@ -37,8 +37,8 @@ void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool writeTo(int fd, const std::string& bytes) {
-  return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+bool writeTo(OutputFile& file, const std::string& bytes) {
+  return file.append(bytes.data(), bytes.size()).ok();
 }
 
 struct stat statOf(const std::string& path) {
@@ -81,16 +81,15 @@ using Names = std::vector<std::string>;
 TEST_P(OutputFileTest, NewOutputAppearsOnlyWhenFinished) {
   const mode_t mask = umask(027);
   OutputFile file(unnamed());
-  ASSERT_EQ(file.open(path("out.txt")), 0);
+  ASSERT_TRUE(file.open(path("out.txt")).ok());
   umask(mask);
   EXPECT_TRUE(file.replaces());
   EXPECT_FALSE(file.replacesExisting()) << "nothing to rename over";
   EXPECT_EQ(names().size(), unnamed() ? 0u : 1u);
-  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
-  ASSERT_EQ(::close(file.descriptor()), 0);
-  EXPECT_FALSE(std::ifstream(path("out.txt")).good()) << "visible before finish()";
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
+  EXPECT_FALSE(std::ifstream(path("out.txt")).good()) << "visible before commit()";
 
-  ASSERT_EQ(file.finish(), 0);
+  ASSERT_TRUE(file.commit().ok());
   EXPECT_EQ(names(), Names({"out.txt"}));
   EXPECT_EQ(readAll(path("out.txt")), "new bytes\n");
   EXPECT_EQ(statOf(path("out.txt")).st_mode & 07777, 0640u);
@@ -102,13 +101,12 @@ TEST_P(OutputFileTest, ExistingOutputKeepsItsBytesUntilFinishedThenItsMode) {
   const ino_t oldInode = statOf(path("out.txt")).st_ino;
 
   OutputFile file(unnamed());
-  ASSERT_EQ(file.open(path("out.txt")), 0);
+  ASSERT_TRUE(file.open(path("out.txt")).ok());
   EXPECT_TRUE(file.replacesExisting());
-  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
-  ASSERT_EQ(::close(file.descriptor()), 0);
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
   EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
 
-  ASSERT_EQ(file.finish(), 0);
+  ASSERT_TRUE(file.commit().ok());
   EXPECT_EQ(names(), Names({"out.txt"}));
   EXPECT_EQ(readAll(path("out.txt")), "new bytes\n");
   EXPECT_NE(statOf(path("out.txt")).st_ino, oldInode) << "written in place";
@@ -119,9 +117,8 @@ TEST_P(OutputFileTest, UnfinishedNewFileLeavesNoTrace) {
   writeAll(path("out.txt"), "old bytes\n");
   {
     OutputFile file(unnamed());
-    ASSERT_EQ(file.open(path("out.txt")), 0);
-    ASSERT_TRUE(writeTo(file.descriptor(), "half of the new"));
-    ::close(file.descriptor());
+    ASSERT_TRUE(file.open(path("out.txt")).ok());
+    ASSERT_TRUE(writeTo(file, "half of the new"));
   }
   EXPECT_EQ(names(), Names({"out.txt"}));
   EXPECT_EQ(readAll(path("out.txt")), "old bytes\n");
@@ -129,11 +126,10 @@ TEST_P(OutputFileTest, UnfinishedNewFileLeavesNoTrace) {
 
 TEST_P(OutputFileTest, SignalCleanupRemovesTheNewFile) {
   OutputFile file(unnamed());
-  ASSERT_EQ(file.open(path("out.txt")), 0);
-  ASSERT_TRUE(writeTo(file.descriptor(), "half"));
+  ASSERT_TRUE(file.open(path("out.txt")).ok());
+  ASSERT_TRUE(writeTo(file, "half"));
   removeUnfinishedOutput();
   EXPECT_EQ(names(), Names());
-  ::close(file.descriptor());
 }
 
 TEST_P(OutputFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
@@ -142,12 +138,11 @@ TEST_P(OutputFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
   ASSERT_EQ(symlink("link", path("link2").c_str()), 0);
 
   OutputFile file(unnamed());
-  ASSERT_EQ(file.open(path("link2")), 0);
+  ASSERT_TRUE(file.open(path("link2")).ok());
   EXPECT_TRUE(file.replaces());
   EXPECT_TRUE(file.replacesExisting());
-  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
-  ASSERT_EQ(::close(file.descriptor()), 0);
-  ASSERT_EQ(file.finish(), 0);
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
+  ASSERT_TRUE(file.commit().ok());
 
   EXPECT_EQ(names(), Names({"link", "link2", "target.txt"}));
   EXPECT_TRUE(S_ISLNK(statOf(path("link")).st_mode));
@@ -158,10 +153,9 @@ TEST_P(OutputFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 TEST_P(OutputFileTest, DanglingSymbolicLinkGetsItsTarget) {
   ASSERT_EQ(symlink("target.txt", path("link").c_str()), 0);
   OutputFile file(unnamed());
-  ASSERT_EQ(file.open(path("link")), 0);
-  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
-  ASSERT_EQ(::close(file.descriptor()), 0);
-  ASSERT_EQ(file.finish(), 0);
+  ASSERT_TRUE(file.open(path("link")).ok());
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
+  ASSERT_TRUE(file.commit().ok());
   EXPECT_EQ(names(), Names({"link", "target.txt"}));
   EXPECT_TRUE(S_ISLNK(statOf(path("link")).st_mode));
   EXPECT_EQ(readAll(path("target.txt")), "new bytes\n");
@@ -171,13 +165,12 @@ TEST_P(OutputFileTest, HardLinkedOutputIsWrittenInPlace) {
   writeAll(path("out.txt"), "old bytes\n");
   ASSERT_EQ(link(path("out.txt").c_str(), path("other.txt").c_str()), 0);
   OutputFile file(unnamed());
-  ASSERT_EQ(file.open(path("out.txt")), 0);
+  ASSERT_TRUE(file.open(path("out.txt")).ok());
   EXPECT_FALSE(file.replaces());
   EXPECT_FALSE(file.replacesExisting());
   EXPECT_EQ(readAll(path("other.txt")), "") << "emptied at open, as before";
-  ASSERT_TRUE(writeTo(file.descriptor(), "new bytes\n"));
-  ASSERT_EQ(::close(file.descriptor()), 0);
-  ASSERT_EQ(file.finish(), 0);
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
+  ASSERT_TRUE(file.commit().ok());
   EXPECT_EQ(names(), Names({"other.txt", "out.txt"}));
   EXPECT_EQ(readAll(path("other.txt")), "new bytes\n");
 }
@@ -185,11 +178,11 @@ TEST_P(OutputFileTest, HardLinkedOutputIsWrittenInPlace) {
 TEST_P(OutputFileTest, OpenErrorsAreThoseOfAPlainOpen) {
   ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
   OutputFile intoFolder(unnamed());
-  EXPECT_EQ(intoFolder.open(path("folder")), EISDIR);
+  EXPECT_EQ(intoFolder.open(path("folder")).code(), EISDIR);
   OutputFile missingFolder(unnamed());
-  EXPECT_EQ(missingFolder.open(path("missing/out.txt")), ENOENT);
+  EXPECT_EQ(missingFolder.open(path("missing/out.txt")).code(), ENOENT);
   OutputFile empty(unnamed());
-  EXPECT_EQ(empty.open(""), ENOENT);
+  EXPECT_EQ(empty.open("").code(), ENOENT);
   EXPECT_EQ(names(), Names({"folder"}));
 }
 
@@ -202,7 +195,7 @@ TEST_P(OutputFileTest, TerminationSignalLeavesOldOutputAndNoNewFile) {
   if (child == 0) {
     installSignalHandling();
     OutputFile file(unnamed());
-    if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half")) _exit(1);
+    if (!file.open(path("out.txt")).ok() || !writeTo(file, "half")) _exit(1);
     raise(SIGTERM);
     _exit(2);
   }
@@ -254,8 +247,7 @@ TEST_P(OutputFileTest, EveryCatchableEndingSignalLeavesNoNewFile) {
       setrlimit(RLIMIT_CORE, &noCore);
       installSignalHandling();
       OutputFile file(unnamed());
-      if (file.open(path("out.txt")) != 0 || !writeTo(file.descriptor(), "half"))
-        _exit(kCannotOpen);
+      if (!file.open(path("out.txt")).ok() || !writeTo(file, "half")) _exit(kCannotOpen);
       if (c.how == kSent) kill(getpid(), c.signal);
       if (c.how == kAbort) std::abort();
       if (c.how == kBadAddress) {

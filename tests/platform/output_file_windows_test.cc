@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
 #include "platform/signal_cleanup.h"
 
 namespace {
@@ -46,11 +45,10 @@ std::string contentOf(const std::wstring& path) {
   return bytes;
 }
 
-// Writes `bytes` to the open output and closes its descriptor, as a run does.
-void writeAndClose(OutputFile& output, const std::string& bytes) {
-  int error = 0;
-  EXPECT_TRUE(writeAll(output.descriptor(), bytes.data(), bytes.size(), error)) << error;
-  EXPECT_TRUE(closeFile(output.descriptor(), error)) << error;
+// Writes `bytes` to the open output, as a run does.
+void write(OutputFile& output, const std::string& bytes) {
+  const Status written = output.append(bytes.data(), bytes.size());
+  EXPECT_TRUE(written.ok()) << written.code();
 }
 
 class WindowsOutputFile : public testing::Test {
@@ -93,12 +91,12 @@ TEST_F(WindowsOutputFile, ReplacesAnExistingFileOnlyOnceComplete) {
   const std::wstring out = folder + L"kimenet-\u03A9.txt";
   put(out, "earlier content\n");
   OutputFile output;
-  ASSERT_EQ(output.open(utf8(out)), 0);
+  ASSERT_TRUE(output.open(utf8(out)).ok());
   EXPECT_TRUE(output.replaces());
-  writeAndClose(output, "new\n");
-  EXPECT_EQ(contentOf(out), "earlier content\n") << "replaced before finish()";
+  write(output, "new\n");
+  EXPECT_EQ(contentOf(out), "earlier content\n") << "replaced before commit()";
   EXPECT_EQ(names().size(), 2u) << "the new file is written beside the output";
-  ASSERT_EQ(output.finish(), 0);
+  ASSERT_TRUE(output.commit().ok());
   EXPECT_EQ(contentOf(out), "new\n");
   EXPECT_EQ(names(), std::vector<std::wstring>{L"kimenet-\u03A9.txt"});
 }
@@ -106,9 +104,9 @@ TEST_F(WindowsOutputFile, ReplacesAnExistingFileOnlyOnceComplete) {
 TEST_F(WindowsOutputFile, CreatesAMissingOutput) {
   const std::wstring out = folder + L"out.txt";
   OutputFile output;
-  ASSERT_EQ(output.open(utf8(out)), 0);
-  writeAndClose(output, "new\n");
-  ASSERT_EQ(output.finish(), 0);
+  ASSERT_TRUE(output.open(utf8(out)).ok());
+  write(output, "new\n");
+  ASSERT_TRUE(output.commit().ok());
   EXPECT_EQ(contentOf(out), "new\n");
   EXPECT_EQ(names(), std::vector<std::wstring>{L"out.txt"});
 }
@@ -118,8 +116,8 @@ TEST_F(WindowsOutputFile, AnUnfinishedRunLeavesTheOldFileAndNoNewOne) {
   put(out, "earlier content\n");
   {
     OutputFile output;
-    ASSERT_EQ(output.open(utf8(out)), 0);
-    writeAndClose(output, "half of it");
+    ASSERT_TRUE(output.open(utf8(out)).ok());
+    write(output, "half of it");
   }
   EXPECT_EQ(contentOf(out), "earlier content\n");
   EXPECT_EQ(names(), std::vector<std::wstring>{L"out.txt"});
@@ -129,14 +127,12 @@ TEST_F(WindowsOutputFile, CtrlCRemovesTheUnfinishedFile) {
   const std::wstring out = folder + L"out.txt";
   put(out, "earlier content\n");
   OutputFile output;
-  ASSERT_EQ(output.open(utf8(out)), 0);
-  int error = 0;
-  ASSERT_TRUE(writeAll(output.descriptor(), "half", 4, error));
+  ASSERT_TRUE(output.open(utf8(out)).ok());
+  write(output, "half");
   // What the console control handler does before the process ends.
   removeUnfinishedOutput();
-  closeFile(output.descriptor(), error);
+  EXPECT_FALSE(output.commit().ok()) << "a removed new file cannot take the output's place";
   EXPECT_EQ(names(), std::vector<std::wstring>{L"out.txt"});
-  EXPECT_NE(output.finish(), 0) << "a removed new file cannot take the output's place";
   EXPECT_EQ(contentOf(out), "earlier content\n");
 }
 
@@ -145,20 +141,20 @@ TEST_F(WindowsOutputFile, WritesAHardLinkedFileInPlace) {
   put(out, "earlier content\n");
   ASSERT_TRUE(CreateHardLinkW((folder + L"other.txt").c_str(), out.c_str(), nullptr));
   OutputFile output;
-  ASSERT_EQ(output.open(utf8(out)), 0);
+  ASSERT_TRUE(output.open(utf8(out)).ok());
   EXPECT_FALSE(output.replaces());
-  writeAndClose(output, "new\n");
-  ASSERT_EQ(output.finish(), 0);
+  write(output, "new\n");
+  ASSERT_TRUE(output.commit().ok());
   EXPECT_EQ(contentOf(out), "new\n");
   EXPECT_EQ(contentOf(folder + L"other.txt"), "new\n") << "the link was broken";
 }
 
 TEST_F(WindowsOutputFile, WritesADeviceInPlace) {
   OutputFile output;
-  ASSERT_EQ(output.open("NUL"), 0);
+  ASSERT_TRUE(output.open("NUL").ok());
   EXPECT_FALSE(output.replaces());
-  writeAndClose(output, "gone\n");
-  EXPECT_EQ(output.finish(), 0);
+  write(output, "gone\n");
+  EXPECT_TRUE(output.commit().ok());
   EXPECT_TRUE(names().empty());
 }
 
@@ -167,7 +163,7 @@ TEST_F(WindowsOutputFile, RefusesAReadOnlyFileAndLeavesIt) {
   put(out, "earlier content\n");
   ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_READONLY));
   OutputFile output;
-  EXPECT_EQ(output.open(utf8(out)), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(output.open(utf8(out)).code(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(contentOf(out), "earlier content\n");
   EXPECT_EQ(names(), std::vector<std::wstring>{L"out.txt"});
 }
@@ -175,7 +171,7 @@ TEST_F(WindowsOutputFile, RefusesAReadOnlyFileAndLeavesIt) {
 TEST_F(WindowsOutputFile, ReportsAFolderAsTheOutput) {
   ASSERT_TRUE(CreateDirectoryW((folder + L"sub").c_str(), nullptr));
   OutputFile output;
-  EXPECT_NE(output.open(utf8(folder + L"sub")), 0);
+  EXPECT_FALSE(output.open(utf8(folder + L"sub")).ok());
   RemoveDirectoryW((folder + L"sub").c_str());
 }
 

@@ -1,4 +1,4 @@
-#include "model/huge_allocator.h"
+#include "platform/huge_allocator.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,5 +1,5 @@
-#ifndef RELJOIN_RUN_STATS_H_
-#define RELJOIN_RUN_STATS_H_
+#ifndef RELJOIN_PLATFORM_RUN_STATS_H_
+#define RELJOIN_PLATFORM_RUN_STATS_H_
 
 #include <atomic>
 #include <chrono>
@@ -61,4 +61,4 @@ class RunStats {
 // The run's one instance.
 RunStats& runStats();
 
-#endif  // RELJOIN_RUN_STATS_H_
+#endif  // RELJOIN_PLATFORM_RUN_STATS_H_

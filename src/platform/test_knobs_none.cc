@@ -1,6 +1,6 @@
 // The installed program: no test settings.
 
-#include "test_knobs.h"
+#include "platform/test_knobs.h"
 
 const TestKnobs& testKnobs() {
   static const TestKnobs none;

@@ -1,4 +1,4 @@
-#include "run_stats.h"
+#include "platform/run_stats.h"
 
 #include <cstdio>
 #include <cstdlib>

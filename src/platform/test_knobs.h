@@ -1,5 +1,5 @@
-#ifndef RELJOIN_TEST_KNOBS_H_
-#define RELJOIN_TEST_KNOBS_H_
+#ifndef RELJOIN_PLATFORM_TEST_KNOBS_H_
+#define RELJOIN_PLATFORM_TEST_KNOBS_H_
 
 #include <cstddef>
 
@@ -34,4 +34,4 @@ const TestKnobs& testKnobs();
 // counts it); always true without the knob.
 bool testThreadMayStart();
 
-#endif  // RELJOIN_TEST_KNOBS_H_
+#endif  // RELJOIN_PLATFORM_TEST_KNOBS_H_

@@ -1,5 +1,5 @@
-#ifndef RELJOIN_MODEL_HUGE_ALLOCATOR_H_
-#define RELJOIN_MODEL_HUGE_ALLOCATOR_H_
+#ifndef RELJOIN_PLATFORM_HUGE_ALLOCATOR_H_
+#define RELJOIN_PLATFORM_HUGE_ALLOCATOR_H_
 
 #include <cstddef>
 #include <memory>
@@ -72,4 +72,4 @@ class HugeArray {
 // The whole input lives in one of these.
 using ByteBuffer = std::basic_string<char, std::char_traits<char>, HugeAllocator<char>>;
 
-#endif  // RELJOIN_MODEL_HUGE_ALLOCATOR_H_
+#endif  // RELJOIN_PLATFORM_HUGE_ALLOCATOR_H_

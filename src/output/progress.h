@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PROGRESS_H_
-#define RELJOIN_PROGRESS_H_
+#ifndef RELJOIN_OUTPUT_PROGRESS_H_
+#define RELJOIN_OUTPUT_PROGRESS_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -70,4 +70,4 @@ void progressRows(std::string_view rows);
 // rows among them, and the seconds so far.
 std::string progressText(ProgressPhase phase, uint64_t sent, uint64_t rows, long long seconds);
 
-#endif  // RELJOIN_PROGRESS_H_
+#endif  // RELJOIN_OUTPUT_PROGRESS_H_

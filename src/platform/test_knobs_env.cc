@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "test_knobs.h"
+#include "platform/test_knobs.h"
 
 namespace {
 

@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/huge_allocator.h"
+#include "platform/input_file_parts.h"
+#include "platform/test_knobs.h"
+
+namespace {
+
+// The tests' gate (test_knobs.h): tells the test that the size is taken
+// and waits until it has changed the file.
+void passReadGate() {
+  const char* gate = testKnobs().readGate;
+  if (*gate == '\0') return;
+  if (std::FILE* told = std::fopen(gate, "wb")) {
+    std::fputc(0, told);
+    std::fclose(told);
+  }
+  if (std::FILE* answer = std::fopen(gate, "rb")) {
+    std::fgetc(answer);
+    std::fclose(answer);
+  }
+}
+
+Status tooLarge(unsigned long long available, InputBytes& bytes) {
+  bytes.available = available;
+  return Status::Error(kInputTooLarge);
+}
+
+}  // namespace
+
+OwnBytes::OwnBytes(size_t n) : data(static_cast<char*>(hugeAllocate(n))), size(n) {}
+
+OwnBytes::~OwnBytes() { hugeDeallocate(data, size); }
+
+Status readInPieces(size_t size, const ParallelRun& parallel,
+                    const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
+                    InputBytes& bytes) {
+  if (size > availableMemoryBytes()) return tooLarge(availableMemoryBytes(), bytes);
+  auto buffer = std::make_shared<OwnBytes>(size);
+  passReadGate();
+  const size_t pieces = (size + kReadPieceBytes - 1) / kReadPieceBytes;
+  std::vector<Status> read(pieces);
+  parallel(pieces, [&](size_t i) {
+    const size_t offset = i * kReadPieceBytes;
+    read[i] = readPiece(buffer->data + offset, std::min(kReadPieceBytes, size - offset), offset);
+  });
+  for (const Status& piece : read) {
+    if (!piece.ok()) return piece;
+  }
+  bytes.data = buffer->data;
+  bytes.size = size;
+  bytes.owner = std::move(buffer);
+  return Status();
+}
+
+Status readToEnd(const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
+                 InputBytes& bytes) {
+  const unsigned long long limit = availableMemoryBytes();
+  auto buffer = std::make_shared<ByteBuffer>();
+  for (;;) {
+    if (buffer->size() > limit) return tooLarge(limit, bytes);
+    if (buffer->capacity() == buffer->size()) {
+      // One byte past the limit tells that the input exceeds it.
+      const unsigned long long most = limit == ~0ull ? limit : limit + 1;
+      buffer->reserve(
+          static_cast<size_t>(std::min<unsigned long long>(buffer->size() * 2 + (1 << 16), most)));
+    }
+    const size_t old = buffer->size();
+    const size_t room = std::max<size_t>(buffer->capacity() - old, 1);
+    buffer->resize(old + room);
+    size_t got = 0;
+    const Status read = readSome(&(*buffer)[old], room, &got);
+    buffer->resize(old + got);
+    if (!read.ok()) return read;
+    if (got == 0) break;
+  }
+  bytes.data = buffer->data();
+  bytes.size = buffer->size();
+  bytes.owner = std::move(buffer);
+  return Status();
+}

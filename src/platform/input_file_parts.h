@@ -1,0 +1,45 @@
+#ifndef RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_
+#define RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "platform/input_file.h"
+#include "platform/status.h"
+
+// What reading the input does alike on every system (input_file.cc), for
+// input_file_{posix,windows}.cc.
+
+// Bytes of a regular file that one task reads: large enough that a task
+// costs nothing next to its copy, small enough that the threads share a
+// file of a few megabytes.
+constexpr size_t kReadPieceBytes = size_t{2} << 20;
+
+// Memory of the process's own for `size` bytes, never initialised: the read
+// into it is its first touch.
+struct OwnBytes {
+  explicit OwnBytes(size_t n);
+  ~OwnBytes();
+  OwnBytes(const OwnBytes&) = delete;
+  OwnBytes& operator=(const OwnBytes&) = delete;
+  char* data;
+  size_t size;
+};
+
+// Reads a regular file of `size` bytes in pieces of kReadPieceBytes on the
+// threads of `parallel`, with readPiece(to, n, offset) reading each; fails
+// with kInputTooLarge, before reading, when `size` exceeds the memory
+// available.
+Status readInPieces(size_t size, const ParallelRun& parallel,
+                    const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
+                    InputBytes& bytes);
+
+// Reads a pipe, a FIFO, a device, or a file whose size the system does not
+// tell to its end, with readSome(to, room, &got) giving at most `room`
+// bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed the
+// memory available.
+Status readToEnd(const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
+                 InputBytes& bytes);
+
+#endif  // RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_

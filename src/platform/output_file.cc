@@ -1,0 +1,43 @@
+// What the output file does alike on every system; how the new file is made
+// and put in the output's place is in output_file_{posix,windows,web}.cc.
+
+#include "platform/output_file.h"
+
+#include "platform/files.h"
+
+OutputFile::~OutputFile() { discard(); }
+
+Status OutputFile::openInPlace(const std::string& path) {
+  Status opened = openOutputFile(path.c_str(), &fd_);
+  if (opened.ok()) mode_ = Mode::kInPlace;
+  return opened;
+}
+
+Status OutputFile::append(const char* data, size_t n) { return writeAll(fd_, data, n); }
+
+void OutputFile::startWriteOut(uint64_t offset, uint64_t bytes) {
+  ::startWriteOut(fd_, offset, bytes);
+}
+
+Status OutputFile::closeDescriptor() {
+  if (fd_ < 0) return Status();
+  const int fd = fd_;
+  fd_ = -1;
+  return closeFile(fd);
+}
+
+Status OutputFile::commit() {
+  Status done = closeDescriptor();
+  if (done.ok()) done = putInPlace();
+  // A file in its place is the output now, whatever mode it was opened in.
+  if (done.ok()) mode_ = Mode::kClosed;
+  discard();
+  return done;
+}
+
+void OutputFile::discard() {
+  // Nothing is left to report: the run has failed already, or is complete.
+  static_cast<void>(closeDescriptor());
+  release();
+  mode_ = Mode::kClosed;
+}
