@@ -108,7 +108,7 @@ int createNewFile(int folder, bool unnamed, mode_t perms, const struct stat* old
   if (kept && (now.st_mode & 07777) != perms) kept = fchmod(fd, perms) == 0;
   // After the owner: a change of owner drops some attributes (file
   // capabilities) that the old file kept.
-  if (kept && old != nullptr) kept = copyExtendedAttributes(oldFd, fd);
+  if (kept && old != nullptr) kept = copyExtendedAttributes(oldFd, fd).ok();
   if (!kept) {
     ::close(fd);
     if (!isUnnamed) forgetNewName(folder);
