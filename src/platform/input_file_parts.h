@@ -8,7 +8,7 @@
 #include "platform/input_file.h"
 #include "platform/status.h"
 
-// What reading the input does alike on every system (input_file.cc), for
+// What reading the input does alike on every system, for
 // input_file_{posix,windows}.cc.
 
 // Bytes of a regular file that one task reads: large enough that a task

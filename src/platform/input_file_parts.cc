@@ -1,9 +1,10 @@
+#include "platform/input_file_parts.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "platform/huge_allocator.h"
-#include "platform/input_file_parts.h"
 #include "platform/test_knobs.h"
 
 namespace {
