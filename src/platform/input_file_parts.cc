@@ -37,7 +37,7 @@ OwnBytes::~OwnBytes() { hugeDeallocate(data, size); }
 
 Status readInPieces(size_t size, const ParallelRun& parallel,
                     const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
-                    InputBytes& bytes) {
+                    const std::function<bool()>& unchanged, InputBytes& bytes) {
   if (size > availableMemoryBytes()) return tooLarge(availableMemoryBytes(), bytes);
   auto buffer = std::make_shared<OwnBytes>(size);
   passReadGate();
@@ -50,6 +50,7 @@ Status readInPieces(size_t size, const ParallelRun& parallel,
   for (const Status& piece : read) {
     if (!piece.ok()) return piece;
   }
+  if (!unchanged()) return Status::Error(kInputChanged);
   bytes.data = buffer->data;
   bytes.size = size;
   bytes.owner = std::move(buffer);

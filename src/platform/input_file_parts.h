@@ -28,12 +28,13 @@ struct OwnBytes {
 };
 
 // Reads a regular file of `size` bytes in pieces of kReadPieceBytes on the
-// threads of `parallel`, with readPiece(to, n, offset) reading each; fails
+// threads of `parallel`, with readPiece(to, n, offset) reading each. Fails
 // with kInputTooLarge, before reading, when `size` exceeds the memory
-// available.
+// available, and with kInputChanged when unchanged(), asked after the read,
+// says that the file no longer looks as it did before.
 Status readInPieces(size_t size, const ParallelRun& parallel,
                     const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
-                    InputBytes& bytes);
+                    const std::function<bool()>& unchanged, InputBytes& bytes);
 
 // Reads a pipe, a FIFO, a device, or a file whose size the system does not
 // tell to its end, with readSome(to, room, &got) giving at most `room`

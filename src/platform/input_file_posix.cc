@@ -38,21 +38,16 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
                    InputBytes& bytes) {
   const size_t size = static_cast<size_t>(before.st_size);
-  Status read = readInPieces(
-      size, parallel,
-      [fd](char* to, size_t n, size_t offset) {
-        return readPiece(fd, to, n, static_cast<off_t>(offset));
-      },
-      bytes);
-  if (!read.ok()) return read;
-  char past;
-  struct stat after;
-  if (::pread(fd, &past, 1, static_cast<off_t>(size)) != 0 || fstat(fd, &after) != 0 ||
-      after.st_size != before.st_size || !sameTime(after.st_mtim, before.st_mtim)) {
-    bytes = InputBytes();
-    return Status::Error(kInputChanged);
-  }
-  return Status();
+  const auto read = [fd](char* to, size_t n, size_t offset) {
+    return readPiece(fd, to, n, static_cast<off_t>(offset));
+  };
+  const auto unchanged = [fd, size, &before] {
+    char past;
+    struct stat after;
+    return ::pread(fd, &past, 1, static_cast<off_t>(size)) == 0 && fstat(fd, &after) == 0 &&
+           after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim);
+  };
+  return readInPieces(size, parallel, read, unchanged, bytes);
 }
 
 // A pipe, a FIFO, a device, or a file whose size the system does not tell.

@@ -66,17 +66,15 @@ Status readRegular(HANDLE file, size_t size, const ParallelRun& parallel, InputB
   if (size <= availableMemoryBytes() && !sizeAndTime(file, sizeBefore, writtenBefore)) {
     return Status::Error(static_cast<int>(GetLastError()));
   }
-  Status read = readInPieces(
-      size, parallel,
-      [file](char* to, size_t n, size_t offset) { return readPiece(file, to, n, offset); }, bytes);
-  if (!read.ok()) return read;
-  unsigned long long sizeAfter = 0, writtenAfter = 0;
-  if (!sizeAndTime(file, sizeAfter, writtenAfter) || sizeAfter != size ||
-      writtenAfter != writtenBefore) {
-    bytes = InputBytes();
-    return Status::Error(kInputChanged);
-  }
-  return Status();
+  const auto read = [file](char* to, size_t n, size_t offset) {
+    return readPiece(file, to, n, offset);
+  };
+  const auto unchanged = [&] {
+    unsigned long long sizeAfter = 0, writtenAfter = 0;
+    return sizeAndTime(file, sizeAfter, writtenAfter) && sizeAfter == size &&
+           writtenAfter == writtenBefore;
+  };
+  return readInPieces(size, parallel, read, unchanged, bytes);
 }
 
 // A pipe or a device.
