@@ -11,9 +11,11 @@
 #include "input/clean_lines.h"
 #include "model/huge_allocator.h"
 
-// The whole input, read strictly forward one character at a time.
+// The whole input, read strictly forward: one character at a time with
+// read() where a scan looks at each character, or many at once through
+// rest() and advance() where a scan finds its end in bulk.
 //
-// Every character read is part of the transcript except the ones taken with
+// Every character taken is part of the transcript except the ones taken with
 // readSpare, so the transcript is never copied character by character: it
 // is the input less the recorded spare positions (see transcript()).
 class InputText {
@@ -49,6 +51,8 @@ class InputText {
   // How many characters have been taken (read, spare or skipped with
   // advance), which is the offset of the next one in text().
   size_t position() const { return pos_; }
+  // Sets atEnd() as a failed read would, for a bulk scan that ran into the
+  // end of the input.
   void markEnd() { atEnd_ = true; }
 
   // All of the input, read or not.

@@ -4,7 +4,7 @@
 #include "input/char_classes.h"
 
 void readQueryName(InputText& in, std::string& token) {
-  abs_reader(in, token, "(", chars::kSpaces, "");
+  abs_reader(in, token, chars::kOpenSet, chars::kSpaces, {});
 }
 
 void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& queryList,
@@ -12,7 +12,7 @@ void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& 
   ScanEnd end = ScanEnd::kStopped;
   while (!in.atEnd() && end == ScanEnd::kStopped) {
     size_t begin = in.position();
-    end = abs_reader(in, token, ",", chars::kSpaces, ")");
+    end = abs_reader(in, token, chars::kCommaSet, chars::kSpaces, chars::kCloseSet);
     queryList.push_back(token);
     if (!token.empty()) {
       const std::string_view text = in.text();

@@ -61,7 +61,7 @@ void readAttributeList(InputText& in, std::string& token, Relation& work, BlockW
     // A blank, tab or line feed ends a name; empty names (the blank after a
     // comma, say) are read again.
     while (token.empty() && end == ScanEnd::kStopped && !in.atEnd()) {
-      end = abs_reader(in, token, " \t\n)", chars::kSpaces, ")");
+      end = abs_reader(in, token, chars::kSpaces, chars::kSpaces, chars::kCloseSet);
       token.erase(std::remove(token.begin(), token.end(), chars::kComma), token.end());
     }
     // The character that ended the name stands on the name's line.
@@ -171,7 +171,8 @@ void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>
     work.Clear();
     ReadNotes::Block place;
     place.begin = in.position();
-    if (abs_reader(in, token, "(", chars::kSpaces, "(") == ScanEnd::kClosed) {
+    if (abs_reader(in, token, chars::kOpenSet, chars::kSpaces, chars::kOpenSet) ==
+        ScanEnd::kClosed) {
       place.header = in.position() - 1;
     }
     notes.blocks.push_back(place);

@@ -16,7 +16,10 @@ std::string transcriptOf(const InputText& in) {
   return out;
 }
 
-// The sets of the program's own scans.
+// Sets like those of the program's scans, spelled out here rather than
+// taken from input/char_classes.h. The query-list skip set leaves blanks
+// out so that a case can show one kept, and the program reads tuple lines
+// with a scan of its own, no longer with abs_reader.
 constexpr const char* kQueryNameStop = "(";
 constexpr const char* kQueryNameSkip = " \n\t";
 constexpr const char* kQueryListStop = ",";
