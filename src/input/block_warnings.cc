@@ -54,10 +54,8 @@ void BlockWarnings::name() {
   while (strayEnd > first && chars::isBlankOrTab(text_[strayEnd - 1])) --strayEnd;
   const std::string_view stray = text_.substr(first, strayEnd - first);
   const bool onQueryLine = block_ == 0 && !holdsLineFeed(text_, place.begin, first);
-  InputWarnings& warnings = notes_.warnings;
   if (onQueryLine) {
-    const auto g = warnings.group(WarningKind::kTextAfterQuery, block_, relation_.name);
-    warnings.add(g, first, 0, [&] {
+    add(WarningKind::kTextAfterQuery, first, [&] {
       WarningText text;
       text << "text after the query list's ')', ";
       text.quote(stray) << ", became the front of the first relation's name, ";
@@ -67,8 +65,7 @@ void BlockWarnings::name() {
     });
     return;
   }
-  const auto g = warnings.group(WarningKind::kNameFromLines, block_, relation_.name);
-  warnings.add(g, first, 0, [&] {
+  add(WarningKind::kNameFromLines, first, [&] {
     WarningText text;
     text << "text before the header at line ";
     text.lineOf(place.header) << ", from ";
@@ -79,9 +76,7 @@ void BlockWarnings::name() {
 }
 
 void BlockWarnings::noType(std::string_view attrName, size_t at) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kNoType, block_, relation_.name);
-  warnings.add(g, at, 0, [&] {
+  add(WarningKind::kNoType, at, [&] {
     WarningText text;
     text.quote(attrName) << " in the header of ";
     text.relation(relation_.name) << " has no type, so it is not an attribute; write it as ";
@@ -91,9 +86,7 @@ void BlockWarnings::noType(std::string_view attrName, size_t at) {
 }
 
 void BlockWarnings::unclosedType(std::string_view attrName, std::string_view type, size_t open) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kUnclosedType, block_, relation_.name);
-  warnings.add(g, open, 0, [&] {
+  add(WarningKind::kUnclosedType, open, [&] {
     WarningText text;
     text << "the '(' in the type of attribute ";
     text.quote(attrName) << " of ";
@@ -106,9 +99,7 @@ void BlockWarnings::unclosedType(std::string_view attrName, std::string_view typ
 void BlockWarnings::unclosedHeader() {
   const size_t header = notes_.blocks[block_].header;
   if (header == kNowhere) return;
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kUnclosedType, block_, relation_.name);
-  warnings.add(g, header, 0, [&] {
+  add(WarningKind::kUnclosedType, header, [&] {
     WarningText text;
     text << "the header of ";
     text.relation(relation_.name) << " has no ')', so it ran to the end of the input and took "
@@ -138,11 +129,9 @@ void BlockWarnings::repeatedNames(const std::vector<size_t>& namesAt) {
     for (size_t j = 0; j < i; ++j) times += attrs[j].name == attrs[i].name;
     return times;
   };
-  InputWarnings& warnings = notes_.warnings;
   for (size_t i = 0; i < attrs.size(); ++i) {
     if (timesBefore(i) != 1) continue;
-    const auto g = warnings.group(WarningKind::kRepeatedAttribute, block_, relation_.name);
-    warnings.add(g, namesAt[i], 0, [&] {
+    add(WarningKind::kRepeatedAttribute, namesAt[i], [&] {
       WarningText text;
       text << "attribute ";
       text.quote(attrs[i].name) << " appears twice in the header of ";
@@ -165,9 +154,7 @@ void BlockWarnings::leftOutAfterHeader(size_t at) {
   // The rest of the line is the block's first tuple line, if anything;
   // this warning says all there is to say about it.
   tupleFromHeader_ = at + 1;
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kTextAfterHeader, block_, relation_.name);
-  warnings.add(g, at, 0, [&] {
+  add(WarningKind::kTextAfterHeader, at, [&] {
     WarningText text;
     text << "text after the ')' of the header of ";
     text.relation(relation_.name) << ": reljoin dropped ";

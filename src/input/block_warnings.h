@@ -54,6 +54,12 @@ class BlockWarnings {
  private:
   void checkTuple(size_t at, std::string_view kept, size_t commas, bool lostBlanks);
 
+  // One warning of `kind` about this block, at `pos`.
+  template <class Describe>
+  void add(WarningKind kind, size_t pos, Describe describe) {
+    notes_.warnings.add(kind, block_, relation_.name, pos, describe);
+  }
+
   ReadNotes& notes_;
   std::string_view text_;
   size_t block_;

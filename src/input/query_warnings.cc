@@ -87,9 +87,7 @@ const std::vector<std::string>& EntryWarnings::headerNames() {
 }
 
 void EntryWarnings::empty(size_t i, size_t at, const std::vector<size_t>& blocks) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kEmptyEntry, i, "");
-  warnings.add(g, at, 0, [&] {
+  notes_.warnings.add(WarningKind::kEmptyEntry, i, "", at, [&] {
     WarningText w;
     w << "query entry " << (i + 1) << " is empty";
     auto real = std::find_if(blocks.begin(), blocks.end(),
@@ -113,9 +111,7 @@ void EntryWarnings::empty(size_t i, size_t at, const std::vector<size_t>& blocks
 }
 
 void EntryWarnings::noRelation(size_t i, const std::string& entry, size_t at) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kNoRelation, i, entry);
-  warnings.add(g, at, 0, [&] {
+  notes_.warnings.add(WarningKind::kNoRelation, i, entry, at, [&] {
     WarningText w;
     w << "no relation named ";
     w.quote(entry) << ", so the result has no tuples; ";
@@ -138,9 +134,7 @@ void EntryWarnings::noRelation(size_t i, const std::string& entry, size_t at) {
 
 void EntryWarnings::severalBlocks(size_t i, const std::string& entry, size_t at,
                                   const std::vector<size_t>& blocks) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kSeveralBlocks, i, entry);
-  warnings.add(g, at, 0, [&] {
+  notes_.warnings.add(WarningKind::kSeveralBlocks, i, entry, at, [&] {
     WarningText w;
     w << "query entry ";
     w.quote(entry) << " names " << blocks.size() << " blocks (lines ";
@@ -187,9 +181,7 @@ void warnAboutLineEnds(std::string_view text, ReadNotes& notes) {
   const void* cr = std::memchr(rest.data(), chars::kCarriageReturn, rest.size());
   if (cr == nullptr) return;
   const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
-  InputWarnings& warnings = notes.warnings;
-  const auto g = warnings.group(WarningKind::kLoneCarriageReturn, 0, "");
-  warnings.add(g, at, 0, [&] {
+  notes.warnings.add(WarningKind::kLoneCarriageReturn, 0, "", at, [&] {
     WarningText w;
     w << "the lines end with a lone CR from here on; reljoin ends a line only at LF or CR LF "
          "and keeps a lone CR as a character, so the rest of the input reads as one line; "
