@@ -190,6 +190,13 @@ class Case {
     c_.contents = std::move(contents);
     return *this;
   }
+  // The work folder afterwards holds the input and the earlier output,
+  // byte for byte as it was.
+  Case& earlierOutputKept() {
+    c_.tree = {"input.txt", "output.txt"};
+    c_.contents = {{"output.txt", kOld}};
+    return *this;
+  }
   Case& link(const char* link) {
     c_.link = link;
     return *this;
@@ -214,8 +221,7 @@ const ReplaceCase kCases[] = {
         .status(2)
         .out("sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n" + largeTrace())
         .err("reljoin: cannot write output file 'output.txt': File too large\n")
-        .tree({"input.txt", "output.txt"})
-        .contents({{"output.txt", kOld}}),
+        .earlierOutputKept(),
     Case("DevFullAsOutput")
         .args({"input.txt", "/dev/full"})
         .status(2)
@@ -227,22 +233,19 @@ const ReplaceCase kCases[] = {
         .largeInput()
         .run(signalMidRun(SIGTERM))
         .status(128 + SIGTERM)
-        .tree({"input.txt", "output.txt"})
-        .contents({{"output.txt", kOld}}),
+        .earlierOutputKept(),
     Case("SigintMidRun")
         .setup(kOldOutput)
         .largeInput()
         .run(signalMidRun(SIGINT))
         .status(128 + SIGINT)
-        .tree({"input.txt", "output.txt"})
-        .contents({{"output.txt", kOld}}),
+        .earlierOutputKept(),
     Case("SighupMidRun")
         .setup(kOldOutput)
         .largeInput()
         .run(signalMidRun(SIGHUP))
         .status(128 + SIGHUP)
-        .tree({"input.txt", "output.txt"})
-        .contents({{"output.txt", kOld}}),
+        .earlierOutputKept(),
     Case("SigintMidRunNoEarlierOutput")
         .largeInput()
         .run(signalMidRun(SIGINT))
@@ -254,8 +257,7 @@ const ReplaceCase kCases[] = {
         .setup(kOldOutput)
         .run(standardOutput("", true, false))
         .status(128 + SIGPIPE)
-        .tree({"input.txt", "output.txt"})
-        .contents({{"output.txt", kOld}}),
+        .earlierOutputKept(),
     // Standard output fails: the output file is complete all the same.
     Case("StandardOutputBrokenPipeIgnored")
         .setup(kOldOutput)

@@ -5,16 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "input/line_ends.h"
+#include "support/read_whole.h"
 
 namespace {
 
 using std::string_literals::operator""s;
-
-std::string transcriptOf(const InputText& in) {
-  std::string out;
-  for (std::string_view piece : in.transcript()) out += piece;
-  return out;
-}
 
 // Sets like those of the program's scans, spelled out here rather than
 // taken from input/char_classes.h. The query-list skip set leaves blanks

@@ -11,6 +11,7 @@
 #include "input/query_reader.h"
 #include "input/relation_reader.h"
 #include "support/dump.h"
+#include "support/read_whole.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Read readAll(const std::string& bytes) {
   readQueryLine(in, justRead, r.queryList);
   readRelationBlocks(in, justRead, relations, block);
   r.relations = dump(relations);
-  for (std::string_view piece : in.transcript()) r.transcript += piece;
+  r.transcript = transcriptOf(in);
   EXPECT_TRUE(in.atEnd()) << "reading stops only at the end of the input";
   return r;
 }

@@ -17,7 +17,11 @@ WholeRead readWhole(InputText& in) {
   readInput(in, queryList, relations, notes);
   std::ostringstream diag;
   notes.warnings.write(in.text(), "in", diag);
-  WholeRead read{dump(relations), "", diag.str()};
-  for (std::string_view piece : in.transcript()) read.transcript += piece;
-  return read;
+  return WholeRead{dump(relations), transcriptOf(in), diag.str()};
+}
+
+std::string transcriptOf(const InputText& in) {
+  std::string out;
+  for (std::string_view piece : in.transcript()) out += piece;
+  return out;
 }
