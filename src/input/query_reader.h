@@ -7,8 +7,8 @@
 #include "input/input_text.h"
 #include "input/read_notes.h"
 
-// Reads the query's name: everything up to the first "(", less blanks, tabs
-// and line feeds. The "(" is consumed. Leaves the name in `name`.
+// Reads the query's name into `name`: everything up to the first "(", less
+// blanks, tabs and line feeds. The "(" is consumed.
 void readQueryName(InputText& in, std::string& name);
 
 // Reads the query's entries, separated by "," and ended by ")", into

@@ -14,8 +14,8 @@
 // as readQueryLine and readRelationBlocks read them. Gathers in `notes`
 // where each part stood and every warning about the input: those the
 // reader gives as it meets each part, then those about the query against
-// the blocks and about the line ends. Writes nothing: the caller writes
-// notes.warnings when it chooses. `queryList`, `relations` and `notes` are
+// the blocks and about the line ends. Writes nothing to any stream: the
+// caller writes notes.warnings when it chooses. `queryList`, `relations` and `notes` are
 // expected empty. On return in.atEnd() holds.
 void readInput(InputText& in, std::vector<std::string>& queryList, std::vector<Relation>& relations,
                ReadNotes& notes);
