@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "input/query_reader.h"
-#include "input/query_warnings.h"
+#include "input/read_input.h"
 #include "input/read_notes.h"
-#include "input/relation_reader.h"
 #include "join/join_chain.h"
 #include "join/pipeline.h"
 #include "join/thread_start.h"
@@ -76,10 +75,7 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   {
     RunStats::Phase phase("parsing");
     progressPhase(ProgressPhase::kReading);
-    readQueryLine(inpf, token, queryList, notes);
-    readRelationBlocks(inpf, token, relations, work, notes);
-    warnAboutQuery(queryList, relations, notes);
-    warnAboutLineEnds(inpf.text(), notes);
+    readInput(inpf, queryList, relations, notes);
     progressPhase(ProgressPhase::kTalking);
     notes.warnings.write(inpf.text(), inputName, diag);
   }

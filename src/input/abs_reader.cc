@@ -6,15 +6,15 @@ namespace {
 bool holds(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 }  // namespace
 
-ScanEnd abs_reader(InputText& in, std::string& token, std::string_view stopSet,
+ScanEnd abs_reader(InputText& in, std::string& kept, std::string_view stopSet,
                    std::string_view skipSet, std::string_view returnSet) {
-  token.clear();
+  kept.clear();
   char c;
   while (!in.atEnd() && in.read(c)) {
     if (holds(returnSet, c)) return ScanEnd::kClosed;
     if (holds(stopSet, c)) return ScanEnd::kStopped;
     if (holds(skipSet, c) || c == chars::kCode0) continue;
-    token.push_back(c);
+    kept.push_back(c);
   }
   return ScanEnd::kStopped;
 }

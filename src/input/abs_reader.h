@@ -15,13 +15,13 @@ enum class ScanEnd {
   kClosed,
 };
 
-// One scan: empties `token`, then reads characters until one of `stopSet`
+// One scan: empties `kept`, then reads characters until one of `stopSet`
 // or `returnSet` ends the scan or the input ends. Every character read joins
 // the transcript, including the one that ends the scan. Characters of
 // `skipSet`, and bytes of code 0, are dropped; all others are appended to
-// `token`. A `returnSet` character wins over the other sets, a `stopSet`
+// `kept`. A `returnSet` character wins over the other sets, a `stopSet`
 // character over `skipSet`.
-ScanEnd abs_reader(InputText& in, std::string& token, std::string_view stopSet,
+ScanEnd abs_reader(InputText& in, std::string& kept, std::string_view stopSet,
                    std::string_view skipSet, std::string_view returnSet);
 
 #endif  // RELJOIN_INPUT_ABS_READER_H_

@@ -37,8 +37,8 @@ bool looksLikeHeader(std::string_view kept) {
 }  // namespace
 
 BlockWarnings::BlockWarnings(ReadNotes& notes, std::string_view text, size_t block,
-                             const Relation& work)
-    : notes_(notes), text_(text), block_(block), work_(work) {}
+                             const Relation& relation)
+    : notes_(notes), text_(text), block_(block), relation_(relation) {}
 
 void BlockWarnings::name() {
   const ReadNotes::Block& place = notes_.blocks[block_];
@@ -54,50 +54,43 @@ void BlockWarnings::name() {
   while (strayEnd > first && chars::isBlankOrTab(text_[strayEnd - 1])) --strayEnd;
   const std::string_view stray = text_.substr(first, strayEnd - first);
   const bool onQueryLine = block_ == 0 && !holdsLineFeed(text_, place.begin, first);
-  InputWarnings& warnings = notes_.warnings;
   if (onQueryLine) {
-    const auto g = warnings.group(WarningKind::kTextAfterQuery, block_, work_.name);
-    warnings.add(g, first, 0, [&] {
+    add(WarningKind::kTextAfterQuery, first, [&] {
       WarningText text;
       text << "text after the query list's ')', ";
       text.quote(stray) << ", became the front of the first relation's name, ";
-      text.quote(work_.name) << " (header at line ";
+      text.quote(relation_.name) << " (header at line ";
       text.lineOf(place.header) << "); keep the rest of the query line empty";
       return text;
     });
     return;
   }
-  const auto g = warnings.group(WarningKind::kNameFromLines, block_, work_.name);
-  warnings.add(g, first, 0, [&] {
+  add(WarningKind::kNameFromLines, first, [&] {
     WarningText text;
     text << "text before the header at line ";
     text.lineOf(place.header) << ", from ";
     text.quote(stray) << " on, became the front of the relation name ";
-    text.quote(work_.name) << "; remove it: a line that no block takes joins the next name";
+    text.quote(relation_.name) << "; remove it: a line that no block takes joins the next name";
     return text;
   });
 }
 
 void BlockWarnings::noType(std::string_view attrName, size_t at) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kNoType, block_, work_.name);
-  warnings.add(g, at, 0, [&] {
+  add(WarningKind::kNoType, at, [&] {
     WarningText text;
     text.quote(attrName) << " in the header of ";
-    text.relation(work_.name) << " has no type, so it is not an attribute; write it as ";
+    text.relation(relation_.name) << " has no type, so it is not an attribute; write it as ";
     text.quote(std::string(attrName) + " TYPE");
     return text;
   });
 }
 
 void BlockWarnings::unclosedType(std::string_view attrName, std::string_view type, size_t open) {
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kUnclosedType, block_, work_.name);
-  warnings.add(g, open, 0, [&] {
+  add(WarningKind::kUnclosedType, open, [&] {
     WarningText text;
     text << "the '(' in the type of attribute ";
     text.quote(attrName) << " of ";
-    text.relation(work_.name) << " is never closed, so the type ran to the end of the input, ";
+    text.relation(relation_.name) << " is never closed, so the type ran to the end of the input, ";
     text.quote(type) << "; close the parenthesis";
     return text;
   });
@@ -106,16 +99,14 @@ void BlockWarnings::unclosedType(std::string_view attrName, std::string_view typ
 void BlockWarnings::unclosedHeader() {
   const size_t header = notes_.blocks[block_].header;
   if (header == kNowhere) return;
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kUnclosedType, block_, work_.name);
-  warnings.add(g, header, 0, [&] {
+  add(WarningKind::kUnclosedType, header, [&] {
     WarningText text;
     text << "the header of ";
-    text.relation(work_.name) << " has no ')', so it ran to the end of the input and took "
-                                 "every line after it as attributes; ";
+    text.relation(relation_.name) << " has no ')', so it ran to the end of the input and took "
+                                     "every line after it as attributes; ";
     // A "(" in a type takes the first ")" after it, the header's own one
     // too when the type's was left out.
-    for (const attr& a : work_.attrs) {
+    for (const attr& a : relation_.attrs) {
       if (a.type.find(chars::kOpen) == std::string::npos) continue;
       text << "the '(' in the type of ";
       text.quote(a.name) << " may have taken it; ";
@@ -127,7 +118,7 @@ void BlockWarnings::unclosedHeader() {
 }
 
 void BlockWarnings::repeatedNames(const std::vector<size_t>& namesAt) {
-  const std::vector<attr>& attrs = work_.attrs;
+  const std::vector<attr>& attrs = relation_.attrs;
   if (attrs.size() < 2) return;
   // How often each name stood before: by comparing with every earlier name
   // in a short header, the usual one, and through a map in a long one.
@@ -138,15 +129,13 @@ void BlockWarnings::repeatedNames(const std::vector<size_t>& namesAt) {
     for (size_t j = 0; j < i; ++j) times += attrs[j].name == attrs[i].name;
     return times;
   };
-  InputWarnings& warnings = notes_.warnings;
   for (size_t i = 0; i < attrs.size(); ++i) {
     if (timesBefore(i) != 1) continue;
-    const auto g = warnings.group(WarningKind::kRepeatedAttribute, block_, work_.name);
-    warnings.add(g, namesAt[i], 0, [&] {
+    add(WarningKind::kRepeatedAttribute, namesAt[i], [&] {
       WarningText text;
       text << "attribute ";
       text.quote(attrs[i].name) << " appears twice in the header of ";
-      text.relation(work_.name) << "; reljoin keeps both columns, and a join on ";
+      text.relation(relation_.name) << "; reljoin keeps both columns, and a join on ";
       text.quote(attrs[i].name) << " uses the last (or, in the result so far, needs all to "
                                    "agree); give each attribute its own name";
       return text;
@@ -154,7 +143,7 @@ void BlockWarnings::repeatedNames(const std::vector<size_t>& namesAt) {
   }
 }
 
-void BlockWarnings::spare(size_t at) {
+void BlockWarnings::leftOutAfterHeader(size_t at) {
   if (at == kNowhere || text_[at] == chars::kLineFeed) return;
   // What the rest of the line keeps, as far as a quote shows it.
   std::string rest;
@@ -165,20 +154,18 @@ void BlockWarnings::spare(size_t at) {
   // The rest of the line is the block's first tuple line, if anything;
   // this warning says all there is to say about it.
   tupleFromHeader_ = at + 1;
-  InputWarnings& warnings = notes_.warnings;
-  const auto g = warnings.group(WarningKind::kTextAfterHeader, block_, work_.name);
-  warnings.add(g, at, 0, [&] {
+  add(WarningKind::kTextAfterHeader, at, [&] {
     WarningText text;
     text << "text after the ')' of the header of ";
-    text.relation(work_.name) << ": reljoin dropped ";
+    text.relation(relation_.name) << ": reljoin dropped ";
     text.quote(text_.substr(at, 1));
     if (rest.empty()) {
       text << ", and the rest of the line, holding nothing else, ended the block: ";
-      text.relation(work_.name) << " has no tuples";
+      text.relation(relation_.name) << " has no tuples";
     } else {
       text << " and read the rest of the line, ";
       text.quote(rest) << ", as a tuple of ";
-      text.relation(work_.name);
+      text.relation(relation_.name);
     }
     text << "; keep the rest of a header line empty";
     return text;
@@ -191,12 +178,12 @@ void BlockWarnings::checkTuple(size_t at, std::string_view kept, size_t commas, 
   const size_t header = notes_.blocks[block_].header;
   if (lostBlanks && looksLikeHeader(kept)) {
     if (headerGroup_ == kNowhere) {
-      headerGroup_ = warnings.group(WarningKind::kHeaderInBlock, block_, work_.name);
+      headerGroup_ = warnings.group(WarningKind::kHeaderInBlock, block_, relation_.name);
     }
     warnings.add(headerGroup_, at, 0, [&] {
       WarningText text;
       text.quote(kept) << " looks like a header but is read as a tuple of ";
-      text.relation(work_.name) << ", whose block began at line ";
+      text.relation(relation_.name) << ", whose block began at line ";
       text.lineOf(header) << ": no empty line ended that block; put one before this line";
       return text;
     });
@@ -205,13 +192,14 @@ void BlockWarnings::checkTuple(size_t at, std::string_view kept, size_t commas, 
   const size_t values = commas + 1;
   if (values == expected_) return;
   if (valueGroup_ == kNowhere) {
-    valueGroup_ = warnings.group(WarningKind::kValueCount, block_, work_.name, expected_);
+    valueGroup_ = warnings.group(WarningKind::kValueCount, block_, relation_.name, expected_);
   }
   warnings.add(valueGroup_, at, values, [&] {
     WarningText text;
     text << "tuple ";
     text.quote(kept) << " of ";
-    text.relation(work_.name) << " has " << counted(values, "value") << " but its header (line ";
+    text.relation(relation_.name) << " has " << counted(values, "value")
+                                  << " but its header (line ";
     text.lineOf(header) << ") has " << counted(expected_, "attribute")
                         << "; it is kept as written, so its values do not line up with the "
                            "attributes; write one value for each attribute";

@@ -10,12 +10,12 @@
 
 // The warnings about one relation block, given by the block reader as it
 // meets each part of the block. Adds them to `notes.warnings`; reads the
-// block's name and attributes from `work` as far as they are read.
+// block's name and attributes from `relation` as far as they are read.
 class BlockWarnings {
  public:
   // `text` is the whole input; `block` is the block's number, whose place
   // is notes.blocks[block].
-  BlockWarnings(ReadNotes& notes, std::string_view text, size_t block, const Relation& work);
+  BlockWarnings(ReadNotes& notes, std::string_view text, size_t block, const Relation& relation);
 
   // Once the name is read: a name built from more than one line, which
   // means a stray line before the header, or text after the query list.
@@ -36,12 +36,12 @@ class BlockWarnings {
   // a name that stands twice.
   void repeatedNames(const std::vector<size_t>& namesAt);
 
-  // The spare character taken after the header's ")", at `at`, or kNowhere
-  // when the input ended first: anything but the line end.
-  void spare(size_t at);
+  // The character left out of the transcript after the header's ")", at
+  // `at`, or kNowhere when the input ended first: anything but the line end.
+  void leftOutAfterHeader(size_t at);
 
   // Once the attributes are read, before the first tuple line.
-  void startTuples() { expected_ = work_.attrs.size(); }
+  void startTuples() { expected_ = relation_.attrs.size(); }
 
   // One tuple line starting at `at`, which keeps `kept`, holding `commas`
   // commas; `lostBlanks` when blanks or tabs dropped out of it. Warns of a
@@ -54,10 +54,16 @@ class BlockWarnings {
  private:
   void checkTuple(size_t at, std::string_view kept, size_t commas, bool lostBlanks);
 
+  // One warning of `kind` about this block, at `pos`.
+  template <class Describe>
+  void add(WarningKind kind, size_t pos, Describe describe) {
+    notes_.warnings.add(kind, block_, relation_.name, pos, describe);
+  }
+
   ReadNotes& notes_;
   std::string_view text_;
   size_t block_;
-  const Relation& work_;
+  const Relation& relation_;
   size_t expected_ = 0;
   // The groups of the tuple warnings, made at the first one.
   size_t valueGroup_ = ReadNotes::kNowhere;

@@ -4,8 +4,10 @@
 #include <string_view>
 
 // The characters that the reader treats apart from all others. Every scan,
-// the line positions and the warnings take them from here, so the rules of
-// the input format are spelled once.
+// the line-end folding, the line positions and the warnings take them from
+// here, so the rules of the input format are spelled once. (How a warning
+// shows a character, and which bytes a name suggestion ignores, are rules of
+// the messages, not of the format, and live with them.)
 namespace chars {
 
 constexpr char kLineFeed = '\n';
@@ -19,7 +21,14 @@ constexpr char kClose = ')';
 
 // Blanks, tabs and line feeds: they separate words in a header and never
 // stay in a name, a type or a query entry. As a set for the scanner.
-constexpr std::string_view kSpaces = " \t\n";
+inline constexpr char kSpaceChars[] = {kBlank, kTab, kLineFeed};
+constexpr std::string_view kSpaces(kSpaceChars, sizeof kSpaceChars);
+
+// Single characters as sets for the scanner: "(" ends the name in front of
+// a list, "," a query entry, ")" a list.
+constexpr std::string_view kOpenSet(&kOpen, 1);
+constexpr std::string_view kCommaSet(&kComma, 1);
+constexpr std::string_view kCloseSet(&kClose, 1);
 
 // Blanks and tabs: they drop out of tuple lines and may stand between a
 // header's ")" and its line end.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "input/char_classes.h"
 #include "input/line_scan.h"
 
 namespace {
@@ -19,7 +20,7 @@ size_t lineStartIn(std::string_view text, size_t from, size_t bytes) {
   if (from == 0) return 0;
   if (from > text.size()) return kNoLine;
   const size_t n = std::min(bytes, text.size() + 1 - from);
-  const void* nl = std::memchr(text.data() + from - 1, '\n', n);
+  const void* nl = std::memchr(text.data() + from - 1, chars::kLineFeed, n);
   return nl == nullptr ? kNoLine
                        : static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1;
 }
@@ -57,7 +58,7 @@ CleanLines::CleanLines(std::string_view text, size_t bytes, const ParallelRun& p
     size_t commas = kMixed;
     while (p < stop) {
       const TupleLineScan scan = scanTupleLine(p, stop);
-      if (scan.stop == p || scan.stop == stop || *scan.stop != '\n') return;
+      if (scan.stop == p || scan.stop == stop || *scan.stop != chars::kLineFeed) return;
       if (commas == kMixed) commas = scan.commas;
       if (scan.commas != commas) return;
       ++lines;

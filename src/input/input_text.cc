@@ -11,9 +11,9 @@ InputText::InputText(std::shared_ptr<const void> owner, std::string_view text)
 InputText::InputText(std::string_view bytes)
     : InputText(std::make_shared<const ByteBuffer>(bytes.begin(), bytes.end())) {}
 
-void InputText::readSpare() {
+void InputText::leaveOut() {
   if (pos_ < text_.size()) {
-    spares_.push_back(pos_++);
+    leftOut_.push_back(pos_++);
   } else {
     atEnd_ = true;
   }
@@ -22,9 +22,9 @@ void InputText::readSpare() {
 std::vector<std::string_view> InputText::transcript() const {
   std::vector<std::string_view> pieces;
   size_t from = 0;
-  for (size_t spare : spares_) {
-    if (spare > from) pieces.push_back(text_.substr(from, spare - from));
-    from = spare + 1;
+  for (size_t gap : leftOut_) {
+    if (gap > from) pieces.push_back(text_.substr(from, gap - from));
+    from = gap + 1;
   }
   if (pos_ > from) pieces.push_back(text_.substr(from, pos_ - from));
   return pieces;

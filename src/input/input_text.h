@@ -11,11 +11,13 @@
 #include "input/clean_lines.h"
 #include "platform/huge_allocator.h"
 
-// The whole input, read strictly forward one character at a time.
+// The whole input, read strictly forward: one character at a time with
+// read() where a scan looks at each character, or many at once through
+// rest() and advance() where a scan finds its end in bulk.
 //
-// Every character read is part of the transcript except the ones taken with
-// readSpare, so the transcript is never copied character by character: it
-// is the input less the recorded spare positions (see transcript()).
+// Every character taken is part of the transcript except the ones taken with
+// leaveOut(), so the transcript is never copied character by character: it
+// is the input less the positions left out (see transcript()).
 class InputText {
  public:
   // `bytes` are the input after line-end folding (input/line_ends.h).
@@ -39,16 +41,18 @@ class InputText {
     return false;
   }
 
-  // Reads one character beside the transcript and discards it.
-  void readSpare();
+  // Takes one character and leaves it out of the transcript.
+  void leaveOut();
 
   // Unread rest of the input, and consuming a prefix of it, for scans that
   // take many characters at once.
   std::string_view rest() const { return std::string_view(text_).substr(pos_); }
   void advance(size_t n) { pos_ += n; }
-  // How many characters have been taken (read, spare or skipped with
+  // How many characters have been taken (read, left out or skipped with
   // advance), which is the offset of the next one in text().
   size_t position() const { return pos_; }
+  // Sets atEnd() as a failed read would, for a bulk scan that ran into the
+  // end of the input.
   void markEnd() { atEnd_ = true; }
 
   // All of the input, read or not.
@@ -70,7 +74,7 @@ class InputText {
   std::string_view text_;
   size_t pos_ = 0;
   bool atEnd_ = false;
-  std::vector<size_t> spares_;
+  std::vector<size_t> leftOut_;  // in increasing order
   CleanLines clean_;
 };
 

@@ -87,6 +87,14 @@ class InputWarnings {
     if (admit(g, pos, detail)) shown_.push_back({pos, shown_.size(), describe()});
   }
 
+  // The same in group(kind, scope, relation), for a warning that feeds no
+  // detail to the counting line.
+  template <class Describe>
+  void add(WarningKind kind, size_t scope, std::string_view relation, size_t pos,
+           Describe describe) {
+    add(group(kind, scope, relation), pos, 0, describe);
+  }
+
   bool empty() const { return shown_.empty() && groups_.empty(); }
 
   // Writes every warning as `reljoin: NAME:LINE: warning: TEXT`, in the

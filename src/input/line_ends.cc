@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "input/char_classes.h"
+
 namespace {
 
 // Bytes that one task searches and folds.
@@ -13,11 +15,15 @@ constexpr size_t kPieceBytes = size_t{1} << 20;
 // return at end - 1 goes when `lineFeedAfter`, which tells whether the byte
 // at `end` was a line feed before any folding. Returns the bytes kept.
 size_t foldRange(char* data, size_t begin, size_t end, bool lineFeedAfter) {
-  const void* first = begin == end ? nullptr : std::memchr(data + begin, '\r', end - begin);
+  const void* first =
+      begin == end ? nullptr : std::memchr(data + begin, chars::kCarriageReturn, end - begin);
   if (first == nullptr) return end - begin;
   size_t out = static_cast<size_t>(static_cast<const char*>(first) - data);
   for (size_t in = out; in < end; ++in) {
-    if (data[in] == '\r' && (in + 1 < end ? data[in + 1] == '\n' : lineFeedAfter)) continue;
+    if (data[in] == chars::kCarriageReturn &&
+        (in + 1 < end ? data[in + 1] == chars::kLineFeed : lineFeedAfter)) {
+      continue;
+    }
     if (out != in) data[out] = data[in];
     ++out;
   }
@@ -35,7 +41,7 @@ size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel) {
   // piece starts with a line feed is noted before any piece is folded.
   std::vector<unsigned char> lineFeedAfter(pieces, 0);
   for (size_t i = 0; i + 1 < pieces; ++i)
-    lineFeedAfter[i] = data[(i + 1) * kPieceBytes] == '\n' ? 1 : 0;
+    lineFeedAfter[i] = data[(i + 1) * kPieceBytes] == chars::kLineFeed ? 1 : 0;
   std::vector<size_t> kept(pieces);
   parallel(pieces, [&](size_t i) {
     const size_t begin = i * kPieceBytes;

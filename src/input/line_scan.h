@@ -47,7 +47,7 @@ inline TupleLineScan scanTupleLine(const char* p, const char* end) {
   const __m128i lineFeed = _mm_set1_epi8(chars::kLineFeed);
   const __m128i blank = _mm_set1_epi8(chars::kBlank);
   const __m128i tab = _mm_set1_epi8(chars::kTab);
-  const __m128i code0 = _mm_setzero_si128();
+  const __m128i code0 = _mm_set1_epi8(chars::kCode0);
   const __m128i comma = _mm_set1_epi8(chars::kComma);
   while (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

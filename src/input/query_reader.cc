@@ -3,18 +3,18 @@
 #include "input/abs_reader.h"
 #include "input/char_classes.h"
 
-void readQueryName(InputText& in, std::string& token) {
-  abs_reader(in, token, "(", chars::kSpaces, "");
+void readQueryName(InputText& in, std::string& name) {
+  abs_reader(in, name, chars::kOpenSet, chars::kSpaces, {});
 }
 
-void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& queryList,
+void readQueryLine(InputText& in, std::string& entry, std::vector<std::string>& queryList,
                    ReadNotes& notes) {
   ScanEnd end = ScanEnd::kStopped;
   while (!in.atEnd() && end == ScanEnd::kStopped) {
     size_t begin = in.position();
-    end = abs_reader(in, token, ",", chars::kSpaces, ")");
-    queryList.push_back(token);
-    if (!token.empty()) {
+    end = abs_reader(in, entry, chars::kCommaSet, chars::kSpaces, chars::kCloseSet);
+    queryList.push_back(entry);
+    if (!entry.empty()) {
       const std::string_view text = in.text();
       while (chars::isSpace(text[begin])) ++begin;
     }
@@ -23,7 +23,7 @@ void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& 
   if (end == ScanEnd::kClosed) notes.queryEnd = in.position();
 }
 
-void readQueryLine(InputText& in, std::string& token, std::vector<std::string>& queryList) {
+void readQueryLine(InputText& in, std::string& entry, std::vector<std::string>& queryList) {
   ReadNotes notes;
-  readQueryLine(in, token, queryList, notes);
+  readQueryLine(in, entry, queryList, notes);
 }

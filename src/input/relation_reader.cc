@@ -13,16 +13,16 @@ namespace {
 constexpr size_t kNowhere = ReadNotes::kNowhere;
 
 // After the ")" that closes an attribute list: blanks and tabs belong to the
-// transcript; the first other character (normally the line feed) is the
-// spare one, read beside it. Returns where the spare character stood, or
-// kNowhere when the input ended first.
-size_t readSpareCharacter(InputText& in) {
+// transcript; the first other character (normally the line feed) is left out
+// of it. Returns where that character stood, or kNowhere when the input
+// ended first.
+size_t leaveOutHeaderEnd(InputText& in) {
   std::string_view rest = in.rest();
   size_t n = 0;
   while (n < rest.size() && chars::isBlankOrTab(rest[n])) ++n;
   in.advance(n);
   const size_t at = n < rest.size() ? in.position() : kNowhere;
-  in.readSpare();
+  in.leaveOut();
   return at;
 }
 
@@ -30,8 +30,8 @@ size_t readSpareCharacter(InputText& in) {
 // parentheses; the parentheses and commas inside it are kept. Returns
 // kClosed when a ")" ended it, which ends the attribute list. When the input
 // ends inside the parentheses, `unclosed` is where the outermost "(" stood.
-ScanEnd readAttributeType(InputText& in, std::string& token, size_t& unclosed) {
-  token.clear();
+ScanEnd readAttributeType(InputText& in, std::string& type, size_t& unclosed) {
+  type.clear();
   size_t depth = 0;
   size_t opened = kNowhere;
   char c;
@@ -45,44 +45,46 @@ ScanEnd readAttributeType(InputText& in, std::string& token, size_t& unclosed) {
     } else if (c == chars::kComma && depth == 0) {
       return ScanEnd::kStopped;
     }
-    token.push_back(c);
+    type.push_back(c);
   }
   if (depth > 0) unclosed = opened;
   return ScanEnd::kStopped;
 }
 
-void readAttributeList(InputText& in, std::string& token, Relation& work, BlockWarnings& warn) {
-  attr scratch;
+// The attribute list after a header's "(", up to its ")" or the end of the
+// input, into block.attrs. `word` holds each name and type as it is read.
+void readAttributeList(InputText& in, std::string& word, Relation& block, BlockWarnings& warn) {
+  attr attribute;
   std::vector<size_t> namesAt;
   bool typeRanOut = false;
   ScanEnd end = ScanEnd::kStopped;
   while (!in.atEnd() && end == ScanEnd::kStopped) {
-    token.clear();
+    word.clear();
     // A blank, tab or line feed ends a name; empty names (the blank after a
     // comma, say) are read again.
-    while (token.empty() && end == ScanEnd::kStopped && !in.atEnd()) {
-      end = abs_reader(in, token, " \t\n)", chars::kSpaces, ")");
-      token.erase(std::remove(token.begin(), token.end(), chars::kComma), token.end());
+    while (word.empty() && end == ScanEnd::kStopped && !in.atEnd()) {
+      end = abs_reader(in, word, chars::kSpaces, chars::kSpaces, chars::kCloseSet);
+      word.erase(std::remove(word.begin(), word.end(), chars::kComma), word.end());
     }
     // The character that ended the name stands on the name's line.
     const size_t nameAt = in.position() == 0 ? 0 : in.position() - 1;
     if (end == ScanEnd::kClosed) {
       // A name with no type before the ")" is not an attribute.
-      if (!token.empty()) warn.noType(token, nameAt);
-      warn.spare(readSpareCharacter(in));
+      if (!word.empty()) warn.noType(word, nameAt);
+      warn.leftOutAfterHeader(leaveOutHeaderEnd(in));
       continue;
     }
-    scratch.name = token;
+    attribute.name = word;
     size_t unclosed = kNowhere;
-    end = readAttributeType(in, token, unclosed);
-    scratch.type = token;
-    work.attrs.push_back(scratch);
+    end = readAttributeType(in, word, unclosed);
+    attribute.type = word;
+    block.attrs.push_back(attribute);
     namesAt.push_back(nameAt);
     if (unclosed != kNowhere) {
-      warn.unclosedType(scratch.name, scratch.type, unclosed);
+      warn.unclosedType(attribute.name, attribute.type, unclosed);
       typeRanOut = true;
     }
-    if (end == ScanEnd::kClosed) warn.spare(readSpareCharacter(in));
+    if (end == ScanEnd::kClosed) warn.leftOutAfterHeader(leaveOutHeaderEnd(in));
   }
   if (end != ScanEnd::kClosed && !typeRanOut) warn.unclosedHeader();
   warn.repeatedNames(namesAt);
@@ -91,21 +93,21 @@ void readAttributeList(InputText& in, std::string& token, Relation& work, BlockW
 // Tuple lines up to the first line that retains no character, or the end of
 // the input. A line keeps its characters less blanks, tabs and bytes of code
 // 0. Runs of lines that drop nothing, most of any input, are kept as views
-// of the input itself; only the other lines are copied.
-void readTupleLines(InputText& in, std::string& token, Relation& work, BlockWarnings& warn) {
+// of the input itself; only the other lines are copied, through `kept`.
+void readTupleLines(InputText& in, std::string& kept, Relation& block, BlockWarnings& warn) {
   const char* runBegin = nullptr;
   const char* runEnd = nullptr;
   size_t runCount = 0;
   auto endRun = [&] {
-    work.tuples.appendLines(std::string_view(runBegin, static_cast<size_t>(runEnd - runBegin)),
-                            runCount, in.owner());
+    block.tuples.appendLines(std::string_view(runBegin, static_cast<size_t>(runEnd - runBegin)),
+                             runCount, in.owner());
     runCount = 0;
   };
   warn.startTuples();
   // Stretches of clean lines with a value per attribute need no look at
   // each line: they join the run whole.
-  const bool skips = !work.attrs.empty();
-  const size_t commas = work.attrs.size() - 1;
+  const bool skips = !block.attrs.empty();
+  const size_t commas = block.attrs.size() - 1;
   while (!in.atEnd()) {
     size_t cleanEnd = 0;
     size_t cleanLines = 0;
@@ -138,7 +140,7 @@ void readTupleLines(InputText& in, std::string& token, Relation& work, BlockWarn
     const char* lineEnd = std::find(stop, end, chars::kLineFeed);
     const bool nl = lineEnd != end;
     const size_t at = in.position();
-    token.clear();
+    kept.clear();
     size_t commas = 0;
     bool lostBlanks = false;
     for (const char* p = begin; p < lineEnd; ++p) {
@@ -146,7 +148,7 @@ void readTupleLines(InputText& in, std::string& token, Relation& work, BlockWarn
         lostBlanks = lostBlanks || chars::isBlankOrTab(*p);
         continue;
       }
-      token.push_back(*p);
+      kept.push_back(*p);
       commas += *p == chars::kComma;
     }
     if (nl) {
@@ -155,38 +157,39 @@ void readTupleLines(InputText& in, std::string& token, Relation& work, BlockWarn
       in.advance(rest.size());
       in.markEnd();
     }
-    if (token.empty()) break;  // the line that ends the block
-    warn.tuple(at, token, commas, lostBlanks);
+    if (kept.empty()) break;  // the line that ends the block
+    warn.tuple(at, kept, commas, lostBlanks);
     if (runCount > 0) endRun();
-    work.tuples.append(token);
+    block.tuples.append(kept);
   }
   if (runCount > 0) endRun();
 }
 
 }  // namespace
 
-void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>& relations,
-                        Relation& work, ReadNotes& notes) {
+void readRelationBlocks(InputText& in, std::string& justRead, std::vector<Relation>& relations,
+                        Relation& block, ReadNotes& notes) {
   while (!in.atEnd()) {
-    work.Clear();
+    block.Clear();
     ReadNotes::Block place;
     place.begin = in.position();
-    if (abs_reader(in, token, "(", chars::kSpaces, "(") == ScanEnd::kClosed) {
+    if (abs_reader(in, justRead, chars::kOpenSet, chars::kSpaces, chars::kOpenSet) ==
+        ScanEnd::kClosed) {
       place.header = in.position() - 1;
     }
     notes.blocks.push_back(place);
-    work.name = token;
-    BlockWarnings warn(notes, in.text(), notes.blocks.size() - 1, work);
+    block.name = justRead;
+    BlockWarnings warn(notes, in.text(), notes.blocks.size() - 1, block);
     warn.name();
-    readAttributeList(in, token, work, warn);
-    readTupleLines(in, token, work, warn);
-    relations.push_back(work);
+    readAttributeList(in, justRead, block, warn);
+    readTupleLines(in, justRead, block, warn);
+    relations.push_back(block);
   }
-  work.Clear();
+  block.Clear();
 }
 
-void readRelationBlocks(InputText& in, std::string& token, std::vector<Relation>& relations,
-                        Relation& work) {
+void readRelationBlocks(InputText& in, std::string& justRead, std::vector<Relation>& relations,
+                        Relation& block) {
   ReadNotes notes;
-  readRelationBlocks(in, token, relations, work, notes);
+  readRelationBlocks(in, justRead, relations, block, notes);
 }

@@ -121,217 +121,193 @@ RunSetup standardOutput(const char* file, bool brokenPipe, bool ignoreSigpipe) {
   return setup;
 }
 
+const std::string kOldOutput = "printf 'earlier content\\n' >output.txt";
+const std::vector<std::string> kDefaultArgs = {"input.txt", "output.txt"};
+
 struct ReplaceCase {
-  const char* name;
-  const char* setup;  // shell commands run in the work folder first
-  bool large;         // the large input instead of the small one
-  std::vector<std::string> args;
+  std::string name;
+  std::string setup;   // shell commands run in the work folder first
+  bool large = false;  // the large input instead of the small one
+  std::vector<std::string> args = kDefaultArgs;
   RunSetup run;
-  const char* fifo;  // a FIFO whose bytes a reader copies to received.txt
-  int status;
+  std::string fifo;  // a FIFO whose bytes a reader copies to received.txt
+  int status = 0;
   std::optional<std::string> out;  // nullopt: not compared
   std::string err;
   std::vector<std::string> tree;  // the work folder afterwards
   std::vector<std::pair<std::string, std::string>> contents;
-  const char* link;  // a name that must still be a symbolic link
-  unsigned mode;     // permission bits of the first of `contents` (0: not checked)
+  std::string link;   // a name that must still be a symbolic link
+  unsigned mode = 0;  // permission bits of the first of `contents` (0: not checked)
 };
 
 void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kOldOutput = "printf 'earlier content\\n' >output.txt";
-const std::vector<std::string> kDefaultArgs = {"input.txt", "output.txt"};
+// A case by the parts it names; every other part keeps ReplaceCase's
+// default: no setup commands, the small input, kDefaultArgs, a plain run
+// that exits with 0, standard output not compared, nothing on standard
+// error, no file whose contents are checked, and no FIFO, link or
+// permission bits.
+class Case {
+ public:
+  explicit Case(const char* name) { c_.name = name; }
+  Case& setup(const std::string& commands) {
+    c_.setup = commands;
+    return *this;
+  }
+  Case& largeInput() {
+    c_.large = true;
+    return *this;
+  }
+  Case& args(std::vector<std::string> args) {
+    c_.args = std::move(args);
+    return *this;
+  }
+  Case& run(RunSetup run) {
+    c_.run = std::move(run);
+    return *this;
+  }
+  Case& fifo(const char* fifo) {
+    c_.fifo = fifo;
+    return *this;
+  }
+  Case& status(int status) {
+    c_.status = status;
+    return *this;
+  }
+  Case& out(std::string out) {
+    c_.out = std::move(out);
+    return *this;
+  }
+  Case& err(std::string err) {
+    c_.err = std::move(err);
+    return *this;
+  }
+  Case& tree(std::vector<std::string> tree) {
+    c_.tree = std::move(tree);
+    return *this;
+  }
+  Case& contents(std::vector<std::pair<std::string, std::string>> contents) {
+    c_.contents = std::move(contents);
+    return *this;
+  }
+  // The work folder afterwards holds the input and the earlier output,
+  // byte for byte as it was.
+  Case& earlierOutputKept() {
+    c_.tree = {"input.txt", "output.txt"};
+    c_.contents = {{"output.txt", kOld}};
+    return *this;
+  }
+  Case& link(const char* link) {
+    c_.link = link;
+    return *this;
+  }
+  Case& mode(unsigned mode) {
+    c_.mode = mode;
+    return *this;
+  }
+  operator ReplaceCase() const { return c_; }
+
+ private:
+  ReplaceCase c_;
+};
 
 const ReplaceCase kCases[] = {
     // Failures: the earlier output stays, and nothing else is left. (The
     // limit stops the output file, not the captured standard output.)
-    {"FileSizeLimitWithExistingOutput",
-     kOldOutput.c_str(),
-     true,
-     kDefaultArgs,
-     fileSizeLimit(2 << 20),
-     "",
-     2,
-     "sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n" + largeTrace(),
-     "reljoin: cannot write output file 'output.txt': File too large\n",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kOld}},
-     "",
-     0},
-    {"DevFullAsOutput",
-     "",
-     false,
-     {"input.txt", "/dev/full"},
-     RunSetup(),
-     "",
-     2,
-     "sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n" + kSmallTrace,
-     "reljoin: cannot write output file '/dev/full': No space left on device\n",
-     {"input.txt"},
-     {},
-     "",
-     0},
-    {"SigtermMidRun",
-     kOldOutput.c_str(),
-     true,
-     kDefaultArgs,
-     signalMidRun(SIGTERM),
-     "",
-     128 + SIGTERM,
-     std::nullopt,
-     "",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kOld}},
-     "",
-     0},
-    {"SigintMidRun",
-     kOldOutput.c_str(),
-     true,
-     kDefaultArgs,
-     signalMidRun(SIGINT),
-     "",
-     128 + SIGINT,
-     std::nullopt,
-     "",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kOld}},
-     "",
-     0},
-    {"SighupMidRun",
-     kOldOutput.c_str(),
-     true,
-     kDefaultArgs,
-     signalMidRun(SIGHUP),
-     "",
-     128 + SIGHUP,
-     std::nullopt,
-     "",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kOld}},
-     "",
-     0},
-    {"SigintMidRunNoEarlierOutput",
-     "",
-     true,
-     kDefaultArgs,
-     signalMidRun(SIGINT),
-     "",
-     128 + SIGINT,
-     std::nullopt,
-     "",
-     {"input.txt"},
-     {},
-     "",
-     0},
+    Case("FileSizeLimitWithExistingOutput")
+        .setup(kOldOutput)
+        .largeInput()
+        .run(fileSizeLimit(2 << 20))
+        .status(2)
+        .out("sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n" + largeTrace())
+        .err("reljoin: cannot write output file 'output.txt': File too large\n")
+        .earlierOutputKept(),
+    Case("DevFullAsOutput")
+        .args({"input.txt", "/dev/full"})
+        .status(2)
+        .out("sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n" + kSmallTrace)
+        .err("reljoin: cannot write output file '/dev/full': No space left on device\n")
+        .tree({"input.txt"}),
+    Case("SigtermMidRun")
+        .setup(kOldOutput)
+        .largeInput()
+        .run(signalMidRun(SIGTERM))
+        .status(128 + SIGTERM)
+        .earlierOutputKept(),
+    Case("SigintMidRun")
+        .setup(kOldOutput)
+        .largeInput()
+        .run(signalMidRun(SIGINT))
+        .status(128 + SIGINT)
+        .earlierOutputKept(),
+    Case("SighupMidRun")
+        .setup(kOldOutput)
+        .largeInput()
+        .run(signalMidRun(SIGHUP))
+        .status(128 + SIGHUP)
+        .earlierOutputKept(),
+    Case("SigintMidRunNoEarlierOutput")
+        .largeInput()
+        .run(signalMidRun(SIGINT))
+        .status(128 + SIGINT)
+        .tree({"input.txt"}),
     // A closed pipe on standard output ends the run by SIGPIPE, as for any
     // tool, unless the caller ignores it.
-    {"StandardOutputBrokenPipe",
-     kOldOutput.c_str(),
-     false,
-     kDefaultArgs,
-     standardOutput("", true, false),
-     "",
-     128 + SIGPIPE,
-     std::nullopt,
-     "",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kOld}},
-     "",
-     0},
+    Case("StandardOutputBrokenPipe")
+        .setup(kOldOutput)
+        .run(standardOutput("", true, false))
+        .status(128 + SIGPIPE)
+        .earlierOutputKept(),
     // Standard output fails: the output file is complete all the same.
-    {"StandardOutputBrokenPipeIgnored",
-     kOldOutput.c_str(),
-     false,
-     kDefaultArgs,
-     standardOutput("", true, true),
-     "",
-     2,
-     std::nullopt,
-     "reljoin: cannot write standard output: Broken pipe\n",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kSmallOutput}},
-     "",
-     0},
-    {"StandardOutputDevFull",
-     "",
-     false,
-     kDefaultArgs,
-     standardOutput("/dev/full", false, false),
-     "",
-     2,
-     std::nullopt,
-     "reljoin: cannot write standard output: No space left on device\n",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kSmallOutput}},
-     "",
-     0},
+    Case("StandardOutputBrokenPipeIgnored")
+        .setup(kOldOutput)
+        .run(standardOutput("", true, true))
+        .status(2)
+        .err("reljoin: cannot write standard output: Broken pipe\n")
+        .tree({"input.txt", "output.txt"})
+        .contents({{"output.txt", kSmallOutput}}),
+    Case("StandardOutputDevFull")
+        .run(standardOutput("/dev/full", false, false))
+        .status(2)
+        .err("reljoin: cannot write standard output: No space left on device\n")
+        .tree({"input.txt", "output.txt"})
+        .contents({{"output.txt", kSmallOutput}}),
     // Successes.
-    {"ExistingOutputKeepsItsPermissionBits",
-     "printf 'earlier content\\n' >output.txt && chmod 604 output.txt",
-     false,
-     kDefaultArgs,
-     RunSetup(),
-     "",
-     0,
-     console("input.txt", "q", kSmallTrace),
-     "",
-     {"input.txt", "output.txt"},
-     {{"output.txt", kSmallOutput}},
-     "",
-     0604},
-    {"OutputThroughSymbolicLink",
-     "printf 'earlier content\\n' >target.txt && ln -s target.txt out",
-     false,
-     {"input.txt", "out"},
-     RunSetup(),
-     "",
-     0,
-     console("input.txt", "q", kSmallTrace),
-     "",
-     {"input.txt", "out", "target.txt"},
-     {{"target.txt", kSmallOutput}},
-     "out",
-     0},
-    {"WritableOutputInReadOnlyFolder",
-     "mkdir ro && printf 'earlier content\\n' >ro/output.txt && chmod 666 ro/output.txt && "
-     "chmod 555 ro",
-     false,
-     {"input.txt", "ro/output.txt"},
-     unprivileged(),
-     "",
-     0,
-     console("input.txt", "q", kSmallTrace),
-     "",
-     {"input.txt", "ro/", "ro/output.txt"},
-     {{"ro/output.txt", kSmallOutput}},
-     "",
-     0666},
-    {"OutputWithTwoHardLinks",
-     "printf 'earlier content\\n' >output.txt && ln output.txt other.txt",
-     false,
-     kDefaultArgs,
-     RunSetup(),
-     "",
-     0,
-     console("input.txt", "q", kSmallTrace),
-     "",
-     {"input.txt", "other.txt", "output.txt"},
-     {{"output.txt", kSmallOutput}, {"other.txt", kSmallOutput}},
-     "",
-     0},
-    {"FifoOutput",
-     "mkfifo out.fifo",
-     false,
-     {"input.txt", "out.fifo"},
-     RunSetup(),
-     "out.fifo",
-     0,
-     console("input.txt", "q", kSmallTrace),
-     "",
-     {"input.txt", "out.fifo", "received.txt"},
-     {{"received.txt", kSmallOutput}},
-     "",
-     0},
+    Case("ExistingOutputKeepsItsPermissionBits")
+        .setup("printf 'earlier content\\n' >output.txt && chmod 604 output.txt")
+        .out(console("input.txt", "q", kSmallTrace))
+        .tree({"input.txt", "output.txt"})
+        .contents({{"output.txt", kSmallOutput}})
+        .mode(0604),
+    Case("OutputThroughSymbolicLink")
+        .setup("printf 'earlier content\\n' >target.txt && ln -s target.txt out")
+        .args({"input.txt", "out"})
+        .out(console("input.txt", "q", kSmallTrace))
+        .tree({"input.txt", "out", "target.txt"})
+        .contents({{"target.txt", kSmallOutput}})
+        .link("out"),
+    Case("WritableOutputInReadOnlyFolder")
+        .setup(
+            "mkdir ro && printf 'earlier content\\n' >ro/output.txt && chmod 666 ro/output.txt && "
+            "chmod 555 ro")
+        .args({"input.txt", "ro/output.txt"})
+        .run(unprivileged())
+        .out(console("input.txt", "q", kSmallTrace))
+        .tree({"input.txt", "ro/", "ro/output.txt"})
+        .contents({{"ro/output.txt", kSmallOutput}})
+        .mode(0666),
+    Case("OutputWithTwoHardLinks")
+        .setup("printf 'earlier content\\n' >output.txt && ln output.txt other.txt")
+        .out(console("input.txt", "q", kSmallTrace))
+        .tree({"input.txt", "other.txt", "output.txt"})
+        .contents({{"output.txt", kSmallOutput}, {"other.txt", kSmallOutput}}),
+    Case("FifoOutput")
+        .setup("mkfifo out.fifo")
+        .args({"input.txt", "out.fifo"})
+        .fifo("out.fifo")
+        .out(console("input.txt", "q", kSmallTrace))
+        .tree({"input.txt", "out.fifo", "received.txt"})
+        .contents({{"received.txt", kSmallOutput}}),
 };
 
 // Copies what comes through `fifo` into `file`, in a process of its own.
@@ -358,9 +334,9 @@ TEST_P(ReplaceOutputTest, OutputFileAndFolderAfterTheRun) {
   WorkDir dir;
   const std::string input = c.large ? largeInput() : kSmallInput;
   writeFile(dir / "input.txt", input);
-  if (*c.setup != '\0') dir.shell(c.setup);
+  if (!c.setup.empty()) dir.shell(c.setup);
   pid_t reader = -1;
-  if (*c.fifo != '\0') reader = startFifoReader(dir / c.fifo, dir / "received.txt");
+  if (!c.fifo.empty()) reader = startFifoReader(dir / c.fifo, dir / "received.txt");
 
   ProgramRun run = runProgram(fault::kProgram, c.args, dir.path(), c.run);
 
@@ -387,7 +363,7 @@ TEST_P(ReplaceOutputTest, OutputFileAndFolderAfterTheRun) {
     EXPECT_TRUE(readFile(dir / name, actual)) << name << " cannot be read";
     EXPECT_TRUE(fault::sameBytes(bytes, actual)) << name;
   }
-  if (*c.link != '\0') {
+  if (!c.link.empty()) {
     struct stat info;
     ASSERT_EQ(lstat((dir / c.link).c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.link << " is no longer a symbolic link";
@@ -404,7 +380,7 @@ TEST_P(ReplaceOutputTest, OutputFileAndFolderAfterTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReplaceOutputTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ReplaceCase>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
 
 // A symbolic link that another user planted in a shared sticky folder, as

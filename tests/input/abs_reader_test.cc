@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "input/line_ends.h"
+#include "support/read_whole.h"
 
 namespace {
 
 using std::string_literals::operator""s;
 
-std::string transcriptOf(const InputText& in) {
-  std::string out;
-  for (std::string_view piece : in.transcript()) out += piece;
-  return out;
-}
-
-// The sets of the program's own scans.
+// Sets like those of the program's scans, spelled out here rather than
+// taken from input/char_classes.h. The query-list skip set leaves blanks
+// out so that a case can show one kept, and the program reads tuple lines
+// with a scan of its own, no longer with abs_reader.
 constexpr const char* kQueryNameStop = "(";
 constexpr const char* kQueryNameSkip = " \n\t";
 constexpr const char* kQueryListStop = ",";
@@ -30,7 +28,7 @@ struct ScanCase {
   std::string stopSet;
   std::string skipSet;
   std::string returnSet;
-  std::string token;       // what the scan keeps
+  std::string kept;        // what the scan keeps
   ScanEnd closed;          // its result
   std::string transcript;  // what the scan consumed (the transcript so far)
   std::string rest;        // where the next read starts
@@ -55,7 +53,7 @@ TEST(AbsReader, OneScanFromTheStart) {
        kQueryListSkip, ")", " R2", ScanEnd::kStopped, " R2,", "R3", false},
       {"bytes of code 0 are copied and never kept", "a\0b\0)c"s, kQueryListStop, kQueryListSkip,
        ")", "ab", ScanEnd::kClosed, "a\0b\0)"s, "c", false},
-      {"only code-0 bytes: empty token", "\0\0,"s, kQueryListStop, "", ")", "", ScanEnd::kStopped,
+      {"only code-0 bytes: nothing kept", "\0\0,"s, kQueryListStop, "", ")", "", ScanEnd::kStopped,
        "\0\0,"s, "", false},
       {"empty returnSet can only end with 0", "abc)", "", "", "", "abc)", ScanEnd::kStopped, "abc)",
        "", true},
@@ -77,9 +75,9 @@ TEST(AbsReader, OneScanFromTheStart) {
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
     InputText in(c.input);
-    std::string token = "left over";
-    const ScanEnd closed = abs_reader(in, token, c.stopSet, c.skipSet, c.returnSet);
-    EXPECT_EQ(token, c.token);
+    std::string kept = "left over";
+    const ScanEnd closed = abs_reader(in, kept, c.stopSet, c.skipSet, c.returnSet);
+    EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(closed, c.closed);
     EXPECT_EQ(transcriptOf(in), c.transcript);
     EXPECT_EQ(std::string(in.rest()), c.rest);
@@ -90,27 +88,27 @@ TEST(AbsReader, OneScanFromTheStart) {
 TEST(AbsReader, ScansFollowOneAnother) {
   // The character that ends a scan is consumed; the next scan starts after it.
   InputText in("q(R1,R2)\n");
-  std::string token;
-  EXPECT_EQ(abs_reader(in, token, kQueryNameStop, kQueryNameSkip, ""), ScanEnd::kStopped);
-  EXPECT_EQ(token, "q");
-  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), ScanEnd::kStopped);
-  EXPECT_EQ(token, "R1");
-  EXPECT_EQ(abs_reader(in, token, kQueryListStop, kQueryListSkip, ")"), ScanEnd::kClosed);
-  EXPECT_EQ(token, "R2");
+  std::string kept;
+  EXPECT_EQ(abs_reader(in, kept, kQueryNameStop, kQueryNameSkip, ""), ScanEnd::kStopped);
+  EXPECT_EQ(kept, "q");
+  EXPECT_EQ(abs_reader(in, kept, kQueryListStop, kQueryListSkip, ")"), ScanEnd::kStopped);
+  EXPECT_EQ(kept, "R1");
+  EXPECT_EQ(abs_reader(in, kept, kQueryListStop, kQueryListSkip, ")"), ScanEnd::kClosed);
+  EXPECT_EQ(kept, "R2");
   EXPECT_FALSE(in.atEnd());
   EXPECT_EQ(transcriptOf(in), "q(R1,R2)");
 }
 
 TEST(AbsReader, ScanStartedAtEndOfInputReadsNothing) {
   InputText in("ab");
-  std::string token;
-  EXPECT_EQ(abs_reader(in, token, "", "", ""), ScanEnd::kStopped);
-  EXPECT_EQ(token, "ab");
+  std::string kept;
+  EXPECT_EQ(abs_reader(in, kept, "", "", ""), ScanEnd::kStopped);
+  EXPECT_EQ(kept, "ab");
   ASSERT_TRUE(in.atEnd());
   for (int i = 0; i < 2; ++i) {
-    token = "stale";
-    EXPECT_EQ(abs_reader(in, token, "", "", "\n"), ScanEnd::kStopped);
-    EXPECT_EQ(token, "");
+    kept = "stale";
+    EXPECT_EQ(abs_reader(in, kept, "", "", "\n"), ScanEnd::kStopped);
+    EXPECT_EQ(kept, "");
     EXPECT_EQ(transcriptOf(in), "ab");
     EXPECT_TRUE(in.atEnd());
   }
@@ -120,11 +118,11 @@ TEST(AbsReader, EndOfInputAfterTheLastCharacterComesWithTheNextRead) {
   // The first scan reads the last character and stops on it; only the next
   // read attempt finds the end.
   InputText in("R(");
-  std::string token;
-  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), ScanEnd::kClosed);
+  std::string kept;
+  EXPECT_EQ(abs_reader(in, kept, "(", " \n\t", "("), ScanEnd::kClosed);
   EXPECT_FALSE(in.atEnd());
-  EXPECT_EQ(abs_reader(in, token, "(", " \n\t", "("), ScanEnd::kStopped);
-  EXPECT_EQ(token, "");
+  EXPECT_EQ(abs_reader(in, kept, "(", " \n\t", "("), ScanEnd::kStopped);
+  EXPECT_EQ(kept, "");
   EXPECT_TRUE(in.atEnd());
   EXPECT_EQ(transcriptOf(in), "R(");
 }
@@ -133,11 +131,11 @@ TEST(AbsReader, CarriageReturnLineFeedReachesTheScanAsOneLineFeed) {
   std::string bytes = "1,2\r\n3\r4\r\n";
   foldLineEnds(bytes);
   InputText in(bytes);
-  std::string token;
-  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
-  EXPECT_EQ(token, "1,2");
-  EXPECT_EQ(abs_reader(in, token, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
-  EXPECT_EQ(token, "3\r4");
+  std::string kept;
+  EXPECT_EQ(abs_reader(in, kept, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
+  EXPECT_EQ(kept, "1,2");
+  EXPECT_EQ(abs_reader(in, kept, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
+  EXPECT_EQ(kept, "3\r4");
   EXPECT_EQ(transcriptOf(in), "1,2\n3\r4\n");
 }
 

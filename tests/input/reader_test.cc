@@ -11,6 +11,7 @@
 #include "input/query_reader.h"
 #include "input/relation_reader.h"
 #include "support/dump.h"
+#include "support/read_whole.h"
 
 namespace {
 
@@ -27,15 +28,14 @@ struct Read {
 Read readAll(const std::string& bytes) {
   InputText in(bytes);
   Read r;
-  std::string token;
+  std::string justRead;
   std::vector<Relation> relations;
-  Relation work;
-  readQueryName(in, token);
-  r.queryName = token;
-  readQueryLine(in, token, r.queryList);
-  readRelationBlocks(in, token, relations, work);
+  Relation block;
+  readQueryName(in, r.queryName);
+  readQueryLine(in, justRead, r.queryList);
+  readRelationBlocks(in, justRead, relations, block);
   r.relations = dump(relations);
-  for (std::string_view piece : in.transcript()) r.transcript += piece;
+  r.transcript = transcriptOf(in);
   EXPECT_TRUE(in.atEnd()) << "reading stops only at the end of the input";
   return r;
 }
@@ -58,7 +58,7 @@ TEST(Reader, WorkedExample) {
   EXPECT_EQ(r.relations,
             "Emp(ename:string,dept:int)[Ann,1|Bob,2] ; "
             "Dept(dept:int,city:char(20))[1,Pecs|2,Gyor] ; ()[]");
-  // The line feeds after the two headers are the spare characters.
+  // The line feeds after the two headers are left out of the transcript.
   EXPECT_EQ(r.transcript,
             "q(Emp,Dept)\n"
             "Emp(ename string, dept int)Ann, 1\n"

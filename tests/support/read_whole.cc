@@ -5,25 +5,23 @@
 #include <vector>
 
 #include "input/query_reader.h"
-#include "input/query_warnings.h"
-#include "input/read_notes.h"
-#include "input/relation_reader.h"
+#include "input/read_input.h"
 #include "support/dump.h"
 
 WholeRead readWhole(InputText& in) {
-  std::string token;
+  std::string queryName;
   std::vector<std::string> queryList;
   std::vector<Relation> relations;
-  Relation work;
   ReadNotes notes;
-  readQueryName(in, token);
-  readQueryLine(in, token, queryList, notes);
-  readRelationBlocks(in, token, relations, work, notes);
-  warnAboutQuery(queryList, relations, notes);
-  warnAboutLineEnds(in.text(), notes);
+  readQueryName(in, queryName);
+  readInput(in, queryList, relations, notes);
   std::ostringstream diag;
   notes.warnings.write(in.text(), "in", diag);
-  WholeRead read{dump(relations), "", diag.str()};
-  for (std::string_view piece : in.transcript()) read.transcript += piece;
-  return read;
+  return WholeRead{dump(relations), transcriptOf(in), diag.str()};
+}
+
+std::string transcriptOf(const InputText& in) {
+  std::string out;
+  for (std::string_view piece : in.transcript()) out += piece;
+  return out;
 }

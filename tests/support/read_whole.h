@@ -16,4 +16,7 @@ struct WholeRead {
 // Reads `in` from where it stands to its end.
 WholeRead readWhole(InputText& in);
 
+// The transcript of what `in` has taken so far, in one piece.
+std::string transcriptOf(const InputText& in);
+
 #endif  // RELJOIN_TESTS_SUPPORT_READ_WHOLE_H_
