@@ -1,10 +1,9 @@
 #include "input/input_warnings.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "input/char_classes.h"
 #include "input/line_positions.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -49,22 +48,7 @@ const char* nounOf(WarningKind kind) {
 WarningText& WarningText::quote(std::string_view text) {
   text_.push_back('\'');
   const size_t n = std::min(text.size(), kQuoteLimit);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == static_cast<unsigned char>(chars::kCarriageReturn)) {
-      text_ += "\\r";
-    } else if (c == static_cast<unsigned char>(chars::kLineFeed)) {
-      text_ += "\\n";
-    } else if (c == static_cast<unsigned char>(chars::kTab)) {
-      text_ += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      text_ += escape;
-    } else {
-      text_.push_back(static_cast<char>(c));
-    }
-  }
+  for (size_t i = 0; i < n; ++i) appendVisible(static_cast<unsigned char>(text[i]), text_);
   if (text.size() > n) text_ += "...";
   text_.push_back('\'');
   return *this;

@@ -1,33 +1,24 @@
 #include "platform/console.h"
 
-#include <cstdio>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "platform/visible_text.h"
 
 namespace {
 
 bool gTerminal = false;
 
-// Appends `c` to `out` as a terminal should show it.
+// Appends `c` to `out` as a terminal should show it; a line feed ends the
+// line unless `lineFeedToo`.
 void appendShown(unsigned char c, bool lineFeedToo, std::string& out) {
   if (c == '\n' && !lineFeedToo) {
     out.push_back('\n');
-  } else if (c == '\n') {
-    out += "\\n";
-  } else if (c == '\r') {
-    out += "\\r";
-  } else if (c == '\t') {
-    out += "\\t";
-  } else if (c < 0x20 || c == 0x7F) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\x%02X", c);
-    out += escape;
   } else {
-    out.push_back(static_cast<char>(c));
+    appendVisible(c, out);
   }
 }
 
