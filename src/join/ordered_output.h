@@ -32,7 +32,7 @@ class OrderedOutput {
   size_t spillBytes() const { return spillBytes_; }
 
   // Called before morsel m is started; waits while m is too far ahead.
-  void begin(size_t m);
+  void waitToStart(size_t m);
   // Morsel m's thread has `rows` waiting: they go to the sink now when m is
   // the head; otherwise, when they are too many, the thread waits for m's
   // turn. Leaves `rows` empty when it wrote them.
@@ -56,7 +56,7 @@ class OrderedOutput {
   size_t head_ = 0;
   bool aborted_ = false;
   std::map<size_t, RowBuffer> done_;  // complete morsels after the head
-  std::vector<RowBuffer> spare_;      // emptied buffers, for reuse
+  std::vector<RowBuffer> reusable_;   // emptied buffers, for reuse
 };
 
 #endif  // RELJOIN_JOIN_ORDERED_OUTPUT_H_

@@ -42,7 +42,7 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
   OrderedOutput out(sink, 2 * static_cast<size_t>(pool.threads()) + 2, spill);
   pool.run(morsels, [&](int worker, size_t m) {
     try {
-      out.begin(m);
+      out.waitToStart(m);
       makers[static_cast<size_t>(worker)].run(segment, morselLines(base, bytes, m), m, out);
     } catch (...) {
       out.abort();
