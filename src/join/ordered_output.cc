@@ -2,7 +2,7 @@
 
 #include <utility>
 
-OrderedOutput::OrderedOutput(const Sink& sink, size_t window, size_t spillBytes)
+OrderedOutput::OrderedOutput(const RowSink& sink, size_t window, size_t spillBytes)
     : sink_(sink), window_(window), spillBytes_(spillBytes), holdBytes_(8 * spillBytes) {}
 
 void OrderedOutput::waitToStart(size_t m) {

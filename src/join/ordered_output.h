@@ -3,7 +3,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -22,12 +21,10 @@
 // thread never waits, so the work always moves on.
 class OrderedOutput {
  public:
-  using Sink = std::function<void(std::string_view bytes)>;
-
   // `window`: how far ahead of the head a morsel may be started.
   // `spillBytes`: rows a thread collects before it offers them to the sink;
   // it keeps eight times as many at most before it waits for its turn.
-  OrderedOutput(const Sink& sink, size_t window, size_t spillBytes);
+  OrderedOutput(const RowSink& sink, size_t window, size_t spillBytes);
 
   size_t spillBytes() const { return spillBytes_; }
 
@@ -47,7 +44,7 @@ class OrderedOutput {
   static constexpr size_t kSpillBytes = size_t{1} << 20;
 
  private:
-  const Sink& sink_;
+  const RowSink& sink_;
   const size_t window_;
   const size_t spillBytes_;
   const size_t holdBytes_;

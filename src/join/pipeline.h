@@ -2,12 +2,12 @@
 #define RELJOIN_JOIN_PIPELINE_H_
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "join/row_buffer.h"
 #include "join/worker_pool.h"
 #include "model/tuple_list.h"
 
@@ -29,8 +29,6 @@
 // Stages a segment may have; joining more onto it stores it first, which
 // bounds the scratch each thread keeps per stage.
 constexpr size_t kMaxStages = 32;
-
-using RowSink = std::function<void(std::string_view bytes)>;
 
 // Builds the index of every join stage of `list` that has rows to meet.
 // writeRows does this itself; calling it earlier lets other work overlap.

@@ -17,9 +17,6 @@ struct JoinPlan {
   // The pair trace lines, in order: one per pair of a result attribute and
   // a block attribute.
   std::vector<std::string> trace;
-  // Per block attribute: true where its name is no attribute name of the
-  // result, so that a join appends its column.
-  std::vector<bool> carry;
   bool shared = false;  // some block attribute is named like a result one
   // Each result attribute that a block attribute names (leftKey) is compared
   // with the last block attribute of that name (rightKey, pairwise).

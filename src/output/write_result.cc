@@ -11,9 +11,7 @@ void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool) {
   result.name = "result(";
   for (size_t i = 0; i < result.attrs.size(); ++i) {
     if (i > 0) result.name += ',';
-    result.name += result.attrs[i].name;
-    result.name += ' ';
-    result.name += result.attrs[i].type;
+    result.name += attrText(result.attrs[i]);
   }
   result.name += ')';
   outf.put('\n');

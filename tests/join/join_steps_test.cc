@@ -26,9 +26,10 @@ Relation rel(Attrs attrs, Tuples tuples) {
 
 std::string body(const Relation& r) { return dumpWithoutName(r); }
 
-std::string marks(const JoinPlan& plan) {
-  std::string out;
-  for (bool carry : plan.carry) out += carry ? '1' : '0';
+// Per block attribute, 1 where the plan appends its field, else 0.
+std::string marks(const JoinPlan& plan, const Relation& block) {
+  std::string out(block.attrs.size(), '0');
+  for (int32_t h : plan.carried) out.at(static_cast<size_t>(h)) = '1';
   return out;
 }
 
@@ -97,7 +98,7 @@ TEST(MarkSharedAttrs, TraceLinesAndMarks) {
     JoinPlan plan = markSharedAttrs(c.result, c.block);
     EXPECT_EQ(plan.shared, c.shared);
     EXPECT_EQ(traceOf(plan), c.trace);
-    EXPECT_EQ(marks(plan), c.marks);
+    EXPECT_EQ(marks(plan, c.block), c.marks);
   }
 }
 

@@ -158,7 +158,7 @@ TEST(WorkerPool, AFailingTaskFailsTheRunAndThePoolGoesOn) {
 
 TEST(OrderedOutput, MorselsFinishedOutOfOrderAreWrittenInOrder) {
   std::string written;
-  OrderedOutput::Sink sink = [&](std::string_view bytes) { written.append(bytes); };
+  RowSink sink = [&](std::string_view bytes) { written.append(bytes); };
   OrderedOutput out(sink, 8, 4);
   RowBuffer rows;
   rows.append("c1");

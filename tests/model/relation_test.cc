@@ -28,17 +28,14 @@ TEST(Relation, DefaultIsEmpty) {
 
 TEST(Relation, CopyIsIndependentBothWays) {
   Relation source = sample();
-  source.attrs[0].carry = false;
   Relation copy(source);
   EXPECT_EQ(dump(copy), "R(id:int,color:char(5))[1,red|2,blue]");
 
   copy.name = "S";
-  copy.attrs[0].carry = true;
   copy.attrs[1].type = "text";
   copy.attrs.push_back(copy.attrs[0]);
   copy.tuples.append("3,green");
   EXPECT_EQ(dump(source), "R(id:int,color:char(5))[1,red|2,blue]");
-  EXPECT_FALSE(source.attrs[0].carry);
 
   source.tuples.append("4,gray");
   source.attrs.pop_back();
@@ -56,15 +53,15 @@ TEST(Relation, AssignedCopyIsIndependent) {
   EXPECT_EQ(dump(source), "R(id:int,color:char(5))[1,red|2,blue|8,y]");
 }
 
-TEST(Relation, CopyKeepsCarry) {
+TEST(Relation, CopyKeepsEveryAttributeField) {
   Relation source = sample();
-  source.attrs[0].carry = true;
-  source.attrs[1].carry = false;
+  source.attrs[0].type = "bigint";
   Relation copy = source;
-  EXPECT_TRUE(copy.attrs[0].carry);
-  EXPECT_FALSE(copy.attrs[1].carry);
-  copy.attrs[1].carry = true;
-  EXPECT_FALSE(source.attrs[1].carry);
+  EXPECT_EQ(copy.attrs[0].name, "id");
+  EXPECT_EQ(copy.attrs[0].type, "bigint");
+  EXPECT_EQ(copy.attrs[1].type, "char(5)");
+  copy.attrs[1].type = "text";
+  EXPECT_EQ(source.attrs[1].type, "char(5)");
 }
 
 TEST(Relation, SelfAssignmentKeepsEverything) {
