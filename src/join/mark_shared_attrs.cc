@@ -17,7 +17,7 @@ JoinPlan markSharedAttrs(const Relation& result, const Relation& block) {
     }
   }
   for (size_t h = 0; h < block.attrs.size(); ++h) {
-    if (appends[h]) plan.carried.push_back(static_cast<int32_t>(h));
+    if (appends[h]) plan.appended.push_back(static_cast<int32_t>(h));
   }
   for (size_t p = 0; p < result.attrs.size(); ++p) {
     for (size_t h = block.attrs.size(); h-- > 0;) {

@@ -17,6 +17,7 @@
 #include "join/ordered_output.h"
 #include "model/ertek.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -68,14 +69,13 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
   Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
 
-  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb));
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
   TupleTexts abWant = nestedJoin(a, b);
-  Relation abc;
-  productStep(ab, rc, abc);
+  Relation abc = productStep(ab, rc, testPool());
   TupleTexts abcWant = nestedProduct(abWant, c);
   // B again, now on k and y, takes the rows of the first join through a
   // second stage.
-  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb));
+  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb), testPool());
   TupleTexts abbWant;
   for (const std::string& l : abWant) {
     for (const std::string& r : b) {
@@ -105,7 +105,8 @@ TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   readRelationBlocks(in, token, blocks, work);
   ASSERT_GE(blocks.size(), 2u);
   ASSERT_GT(blocks[0].tuples.segments().size(), 1u);
-  Relation joined = naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]));
+  Relation joined =
+      naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]), testPool());
   const TupleTexts want = {"1,a,y", "1,a,q", "2,b,x", "2,b,z", "1,c,y", "1,c,q", "2,e,x", "2,e,z"};
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
@@ -120,7 +121,7 @@ TEST(Pipeline, RowsLargerThanWhatAThreadKeepsStillComeInOrder) {
   TupleTexts right = rows(3000, 2, "r", 5);
   Relation rl = makeRelation("L", {{"k", "int"}, {"x", "t"}}, left);
   Relation rr = makeRelation("R", {{"k", "int"}, {"y", "t"}}, right);
-  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr));
+  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr), testPool());
   const TupleTexts want = nestedJoin(left, right);
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);

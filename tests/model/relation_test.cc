@@ -12,6 +12,7 @@
 #include "join/join_steps.h"
 #include "support/dump.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -103,10 +104,9 @@ TEST(Relation, JoinResultsAreValuesToo) {
   // any other, without touching the relations it was made from.
   Relation result = sample();
   Relation block = make("B", {{"size", "int"}}, {"10", "20"});
-  Relation work;
-  productStep(result, block, work);
-  Relation copy = work;
-  work.Clear();
+  Relation product = productStep(result, block, testPool());
+  Relation copy = product;
+  product.Clear();
   block.Clear();
   result.tuples.append("3,red");
   copy.tuples.append("x");
