@@ -93,6 +93,34 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   }
 }
 
+TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
+  const TupleTexts a = rows(60, 7, "a", 6);
+  const TupleTexts b = rows(40, 7, "b", 7);
+  const TupleTexts c = rows(5, 7, "c", 8);
+  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
+  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
+  Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
+  Relation abc = productStep(ab, rc, testPool());
+  for (const PoolShape& shape : kShapes) {
+    WorkerPool pool(shape.threads, shape.morselBytes);
+    const PreparedStages prepared = prepareStages(ab.tuples, pool);
+    EXPECT_TRUE(prepared.covers(ab.tuples));
+    EXPECT_FALSE(prepared.covers(abc.tuples)) << "the product's stage is not prepared";
+    std::string written;
+    const RowSink sink = [&](std::string_view bytes) { written.append(bytes); };
+    writeRows(ab.tuples, prepared, pool, sink);
+    std::string want;
+    for (const std::string& row : nestedJoin(a, b)) want += row + "\n";
+    EXPECT_EQ(written, want) << shape.threads << " threads";
+    written.clear();
+    writeRows(abc.tuples, prepared, pool, sink);
+    want.clear();
+    for (const std::string& row : nestedProduct(nestedJoin(a, b), c)) want += row + "\n";
+    EXPECT_EQ(written, want) << shape.threads << " threads";
+  }
+}
+
 TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   // Lines with blanks are copied, the others stay in the input: the block is
   // several runs, on both sides of the join.
