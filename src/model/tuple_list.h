@@ -22,9 +22,9 @@
 // - a TupleList, the tuples of a relation, is a list of segments in order.
 //
 // A stage is plain data, here beside the runs it reads, because it says
-// what a relation's tuples are; the join code builds what it needs to make
-// the rows from it (join/prepared_stages.h), so this layer names nothing of
-// the join's.
+// what a relation's tuples are; what making the rows needs beyond it (join
+// indexes and the like) the join code builds from it
+// (join/prepared_stages.h), so nothing here depends on the join code.
 
 struct TupleRun {
   const char* data = nullptr;
