@@ -28,11 +28,11 @@ size_t transcriptBytes(const InputText& inpf) {
   return bytes;
 }
 
-// The transcript is most of the output file; writing it and building the
-// join's indexes need each other's nothing, so with threads to spare they
-// run side by side.
-void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, const Relation& result,
-                                  WorkerPool& pool) {
+// The transcript is most of the output file; writing it and preparing the
+// join's stages (building its indexes) need each other's nothing, so with
+// threads to spare they run side by side. Returns the prepared stages.
+PreparedStages writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf,
+                                            const Relation& result, WorkerPool& pool) {
   std::exception_ptr failed;
   auto write = [&] {
     try {
@@ -47,29 +47,29 @@ void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, con
                       transcriptBytes(inpf) >= kTranscriptMorsels * pool.morselBytes() &&
                       tryStartThread(writer, write);
   if (!beside) write();
+  PreparedStages prepared;
   try {
-    buildIndexes(result.tuples, pool);
+    prepared = prepareStages(result.tuples, pool);
   } catch (...) {
     if (beside) writer.join();
     throw;
   }
   if (beside) writer.join();
   if (failed) std::rethrow_exception(failed);
+  return prepared;
 }
 
 }  // namespace
 
 void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
                std::ostream& console, std::ostream& diag, WorkerPool& pool) {
-  std::string token;
   std::vector<std::string> queryList;
   std::vector<Relation> relations;
-  Relation result;
-  Relation work;
   ReadNotes notes;
 
-  readQueryName(inpf, token);
-  console << token << std::endl;
+  std::string queryName;
+  readQueryName(inpf, queryName);
+  console << queryName << std::endl;
   console << "Hello World" << std::endl;
 
   {
@@ -80,12 +80,13 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
     notes.warnings.write(inpf.text(), inputName, diag);
   }
 
+  Relation result;
   {
     RunStats::Phase phase("join plan");
-    evaluateJoinChain(queryList, relations, result, work, console, diag);
+    result = evaluateJoinChain(queryList, relations, pool, console);
   }
   progressPhase(ProgressPhase::kWriting);
-  writeTranscriptWhileIndexing(inpf, outf, result, pool);
+  const PreparedStages prepared = writeTranscriptWhileIndexing(inpf, outf, result, pool);
   RunStats::Phase phase("rows");
-  writeResult(result, outf, pool);
+  writeResult(result, outf, pool, prepared);
 }

@@ -1,23 +1,27 @@
 #include "join/join_chain.h"
 
+#include <utility>
+
 #include "join/join_steps.h"
 
-void evaluateJoinChain(const std::vector<std::string>& queryList,
-                       const std::vector<Relation>& relations, Relation& result, Relation& work,
-                       std::ostream& console, std::ostream& /*diag*/) {
-  if (queryList.empty()) return;
+Relation evaluateJoinChain(const std::vector<std::string>& queryList,
+                           const std::vector<Relation>& relations, WorkerPool& pool,
+                           std::ostream& console) {
+  Relation result;
+  if (queryList.empty()) return result;
 
   for (const Relation& block : relations) {
     if (block.name == queryList[0]) {
       result = block;
-      work.Clear();
       break;
     }
   }
 
   for (size_t i = 1; i < queryList.size(); ++i) {
-    work.Clear();
-    work.attrs = result.attrs;
+    // The result once this entry's blocks are in: its attributes alone when
+    // no block has the name.
+    Relation next;
+    next.attrs = result.attrs;
     // Every block of the name is a candidate, wherever it stands in the file.
     for (const Relation& block : relations) {
       if (block.name != queryList[i]) continue;
@@ -26,12 +30,18 @@ void evaluateJoinChain(const std::vector<std::string>& queryList,
       if (plan.shared) {
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
-        work = naturalJoinStep(result, block, plan);
-        result = work;
+        // What earlier products of the name made is dropped.
+        result = naturalJoinStep(result, block, plan, pool);
+        next = result;
       } else {
-        productStep(result, block, work);
+        // A product does not: every product of the name starts from the
+        // same result, and its tuples follow those made before.
+        Relation product = productStep(result, block, pool);
+        next.attrs = std::move(product.attrs);
+        next.tuples.appendList(product.tuples);
       }
     }
-    result = work;
+    result = std::move(next);
   }
+  return result;
 }

@@ -1,8 +1,29 @@
 #ifndef RELJOIN_JOIN_JOIN_STEPS_H_
 #define RELJOIN_JOIN_JOIN_STEPS_H_
 
-#include "join/stage.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "join/worker_pool.h"
 #include "model/relation.h"
+
+// What the shared-name test finds out about joining a block to the result
+// so far: everything a join step needs, so that the steps only read their
+// inputs.
+struct JoinPlan {
+  // The pair trace lines, in order: one per pair of a result attribute and
+  // a block attribute.
+  std::vector<std::string> trace;
+  bool shared = false;  // some block attribute is named like a result one
+  // Each result attribute that a block attribute names (leftKey) is compared
+  // with the last block attribute of that name (rightKey, pairwise).
+  std::vector<int32_t> leftKey;
+  std::vector<int32_t> rightKey;
+  // The block positions whose fields a join appends, ascending: those whose
+  // name is no attribute name of the result.
+  std::vector<int32_t> appended;
+};
 
 // The shared-name test: compares every attribute of `result` with every
 // attribute of `block`, in order, and plans the join of the two: the trace
@@ -10,16 +31,19 @@
 // appends, and which fields it compares.
 JoinPlan markSharedAttrs(const Relation& result, const Relation& block);
 
-// work's attributes become result's followed by block's, and the product of
-// result's and block's tuples (each left tuple, "," and each right tuple) is
-// appended to work's tuples, after those it holds.
-void productStep(const Relation& result, const Relation& block, Relation& work);
+// The product of result and block: result's attributes followed by block's,
+// and each left tuple followed by "," and each right tuple, in the order of
+// nested loops over result's tuples and then block's. Tuples are made later
+// (join/pipeline.h), but for those of a result already passed through
+// kMaxStages stages, which are made and stored on `pool`'s threads first.
+Relation productStep(const Relation& result, const Relation& block, WorkerPool& pool);
 
 // The natural join of result and block as `plan` says: result's attributes
-// followed by the carried block attributes, and one tuple per pair of tuples
-// that agree on every key field (the left tuple, then "," and each carried
-// field of the right one), in the order of nested loops over result's tuples
-// and then block's.
-Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan);
+// followed by the appended block attributes, and one tuple per pair of
+// tuples that agree on every key field (the left tuple, then "," and each
+// appended field of the right one), in the order of nested loops over
+// result's tuples and then block's. Tuples are made as for productStep.
+Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan,
+                         WorkerPool& pool);
 
 #endif  // RELJOIN_JOIN_JOIN_STEPS_H_

@@ -90,8 +90,6 @@ class MorselLines {
 
   size_t count() const { return first_.size(); }
   size_t firstLine(size_t c) const { return first_[c]; }
-  // The bytes of morsel c: its texts with the line feeds between them.
-  std::string_view bytes(size_t c) const { return morselLines(run_, bytes_, c); }
   template <class F>
   void forEachLine(size_t c, F&& f) const {
     ::forEachLine(morselLines(run_, bytes_, c), f);

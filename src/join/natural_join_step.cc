@@ -3,13 +3,15 @@
 #include "join/join_steps.h"
 #include "join/pipeline.h"
 
-Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan) {
+Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan,
+                         WorkerPool& pool) {
   Relation joined;
   joined.attrs = result.attrs;
-  for (int32_t h : plan.carried) joined.attrs.push_back(block.attrs[static_cast<size_t>(h)]);
+  for (int32_t h : plan.appended) joined.attrs.push_back(block.attrs[static_cast<size_t>(h)]);
   TupleRun right = joinedRun(block.tuples);
   if (right.count == 0) return joined;
-  auto stage = std::make_shared<const Stage>(Stage{JoinStage(plan, right)});
-  joined.tuples = withStage(result.tuples, stage);
+  auto stage = std::make_shared<const Stage>(
+      Stage{JoinStage{plan.leftKey, plan.rightKey, plan.appended, right}});
+  joined.tuples = withStage(result.tuples, stage, pool);
   return joined;
 }

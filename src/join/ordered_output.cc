@@ -2,10 +2,10 @@
 
 #include <utility>
 
-OrderedOutput::OrderedOutput(const Sink& sink, size_t window, size_t spillBytes)
+OrderedOutput::OrderedOutput(const RowSink& sink, size_t window, size_t spillBytes)
     : sink_(sink), window_(window), spillBytes_(spillBytes), holdBytes_(8 * spillBytes) {}
 
-void OrderedOutput::begin(size_t m) {
+void OrderedOutput::waitToStart(size_t m) {
   std::unique_lock<std::mutex> lock(mu_);
   moved_.wait(lock, [&] { return aborted_ || m < head_ + window_; });
 }
@@ -27,9 +27,9 @@ void OrderedOutput::finish(size_t m, RowBuffer& rows) {
   std::unique_lock<std::mutex> lock(mu_);
   if (m != head_) {
     done_.emplace(m, std::move(rows));
-    if (!spare_.empty()) {
-      rows = std::move(spare_.back());
-      spare_.pop_back();
+    if (!reusable_.empty()) {
+      rows = std::move(reusable_.back());
+      reusable_.pop_back();
     }
     return;
   }
@@ -45,7 +45,7 @@ void OrderedOutput::finish(size_t m, RowBuffer& rows) {
     sink_(waiting.view());
     waiting.clear();
     lock.lock();
-    spare_.push_back(std::move(waiting));
+    reusable_.push_back(std::move(waiting));
     ++head_;
   }
   lock.unlock();

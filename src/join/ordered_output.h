@@ -3,7 +3,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -22,17 +21,15 @@
 // thread never waits, so the work always moves on.
 class OrderedOutput {
  public:
-  using Sink = std::function<void(std::string_view bytes)>;
-
   // `window`: how far ahead of the head a morsel may be started.
   // `spillBytes`: rows a thread collects before it offers them to the sink;
   // it keeps eight times as many at most before it waits for its turn.
-  OrderedOutput(const Sink& sink, size_t window, size_t spillBytes);
+  OrderedOutput(const RowSink& sink, size_t window, size_t spillBytes);
 
   size_t spillBytes() const { return spillBytes_; }
 
   // Called before morsel m is started; waits while m is too far ahead.
-  void begin(size_t m);
+  void waitToStart(size_t m);
   // Morsel m's thread has `rows` waiting: they go to the sink now when m is
   // the head; otherwise, when they are too many, the thread waits for m's
   // turn. Leaves `rows` empty when it wrote them.
@@ -47,7 +44,7 @@ class OrderedOutput {
   static constexpr size_t kSpillBytes = size_t{1} << 20;
 
  private:
-  const Sink& sink_;
+  const RowSink& sink_;
   const size_t window_;
   const size_t spillBytes_;
   const size_t holdBytes_;
@@ -56,7 +53,7 @@ class OrderedOutput {
   size_t head_ = 0;
   bool aborted_ = false;
   std::map<size_t, RowBuffer> done_;  // complete morsels after the head
-  std::vector<RowBuffer> spare_;      // emptied buffers, for reuse
+  std::vector<RowBuffer> reusable_;   // emptied buffers, for reuse
 };
 
 #endif  // RELJOIN_JOIN_ORDERED_OUTPUT_H_

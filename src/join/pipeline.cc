@@ -7,9 +7,7 @@
 #include "join/line_split.h"
 #include "join/ordered_output.h"
 #include "join/row_maker.h"
-#include "join/stage.h"
 #include "platform/huge_allocator.h"
-#include "platform/run_stats.h"
 
 namespace {
 
@@ -25,8 +23,8 @@ size_t morselBytes(const TupleSegment& segment, const WorkerPool& pool) {
   return std::max<size_t>(bytes, 1);
 }
 
-void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& sink,
-                  std::vector<RowMaker>& makers) {
+void writeSegment(const TupleSegment& segment, const PreparedStages& prepared, WorkerPool& pool,
+                  const RowSink& sink, std::vector<RowMaker>& makers) {
   const TupleRun& base = segment.base;
   if (base.count == 0) return;
   if (segment.stages.empty()) {
@@ -34,6 +32,9 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
     sink("\n");
     return;
   }
+  // Looked up once here, so that the threads only read them.
+  std::vector<const PreparedStage*> stages;
+  for (const auto& stage : segment.stages) stages.push_back(&prepared.of(*stage));
   const size_t bytes = morselBytes(segment, pool);
   const size_t morsels = morselCount(base, bytes);
   // Tests make tiny morsels; their rows then take every path of the ordered
@@ -42,8 +43,8 @@ void writeSegment(const TupleSegment& segment, WorkerPool& pool, const RowSink& 
   OrderedOutput out(sink, 2 * static_cast<size_t>(pool.threads()) + 2, spill);
   pool.run(morsels, [&](int worker, size_t m) {
     try {
-      out.begin(m);
-      makers[static_cast<size_t>(worker)].run(segment, morselLines(base, bytes, m), m, out);
+      out.waitToStart(m);
+      makers[static_cast<size_t>(worker)].run(stages, morselLines(base, bytes, m), m, out);
     } catch (...) {
       out.abort();
       throw;
@@ -58,37 +59,27 @@ size_t lineCount(std::string_view lines) {
 
 }  // namespace
 
-void buildIndexes(const TupleList& list, WorkerPool& pool) {
+void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
+               const RowSink& sink) {
+  if (!prepared.covers(list)) {
+    PreparedStages all = prepared;
+    all.add(list, pool);
+    writeRows(list, all, pool, sink);
+    return;
+  }
+  std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
   for (const TupleSegment& segment : list.segments()) {
-    if (segment.base.count == 0) continue;
-    for (const auto& stage : segment.stages) {
-      const auto* join = std::get_if<JoinStage>(&stage->step);
-      if (join == nullptr || !join->index.empty()) continue;
-      const size_t partBytes = pool.indexPartBytes();
-      const size_t parts = morselCount(join->right, partBytes);
-      for (size_t c = 0; c < parts; ++c) {
-        std::string_view texts = morselLines(join->right, partBytes, c);
-        if (texts.data() == nullptr) continue;
-        TupleRun part{texts.data(), texts.size(), parts == 1 ? join->right.count : lineCount(texts),
-                      join->right.owner};
-        RunStats::Phase phase("index of " + std::to_string(part.count) + " tuples");
-        join->index.push_back(std::make_shared<const JoinIndex>(part, join->rightKey, pool));
-      }
-    }
+    writeSegment(segment, prepared, pool, sink, makers);
   }
 }
 
-void writeRows(const TupleList& list, WorkerPool& pool, const RowSink& sink) {
-  buildIndexes(list, pool);
-  std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
-  for (const TupleSegment& segment : list.segments()) writeSegment(segment, pool, sink, makers);
-}
-
-TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool) {
+TupleSegment storeSegment(const TupleSegment& segment, const PreparedStages& prepared,
+                          WorkerPool& pool) {
   auto bytes = std::make_shared<ByteBuffer>();
   TupleList one;
   one.appendSegment(segment);
-  writeRows(one, pool, [&](std::string_view rows) { bytes->append(rows.data(), rows.size()); });
+  writeRows(one, prepared, pool,
+            [&](std::string_view rows) { bytes->append(rows.data(), rows.size()); });
   TupleSegment stored;
   if (bytes->empty()) return stored;
   bytes->pop_back();  // the line feed after the last row
@@ -99,14 +90,21 @@ TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool) {
   return stored;
 }
 
-TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage) {
+TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage,
+                    WorkerPool& pool) {
+  // The segments stored first mostly share their stages: prepared together,
+  // each stage is prepared once.
+  TupleList full;
+  for (const TupleSegment& segment : left.segments()) {
+    if (segment.base.count > 0 && segment.stages.size() >= kMaxStages) full.appendSegment(segment);
+  }
+  const PreparedStages prepared = prepareStages(full, pool);
   TupleList out;
   for (const TupleSegment& segment : left.segments()) {
     if (segment.base.count == 0) continue;
     TupleSegment extended;
     if (segment.stages.size() >= kMaxStages) {
-      WorkerPool one(1);
-      extended = storeSegment(segment, one);
+      extended = storeSegment(segment, prepared, pool);
       if (extended.base.count == 0) continue;
     } else {
       extended = segment;
@@ -119,7 +117,7 @@ TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& s
 
 std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool) {
   std::string all;
-  writeRows(list, pool, [&](std::string_view rows) { all.append(rows); });
+  writeRows(list, PreparedStages(), pool, [&](std::string_view rows) { all.append(rows); });
   std::vector<std::string> tuples;
   size_t begin = 0;
   for (size_t nl = all.find('\n'); nl != std::string::npos; nl = all.find('\n', begin)) {

@@ -2,12 +2,13 @@
 #define RELJOIN_JOIN_PIPELINE_H_
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "join/prepared_stages.h"
+#include "join/row_buffer.h"
 #include "join/worker_pool.h"
 #include "model/tuple_list.h"
 
@@ -19,7 +20,7 @@
 // - a morsel: the texts of a run that start in one stretch of its bytes,
 //   what one thread takes at a time (join/line_split.h);
 // - a part: the texts of a run that one join index holds, when the run is
-//   more than one index can (join/stage.h).
+//   more than one index can (join/prepared_stages.h).
 //
 // Each segment's run is cut into morsels;
 // each thread takes the next morsel through every stage of the segment into
@@ -30,23 +31,24 @@
 // bounds the scratch each thread keeps per stage.
 constexpr size_t kMaxStages = 32;
 
-using RowSink = std::function<void(std::string_view bytes)>;
-
-// Builds the index of every join stage of `list` that has rows to meet.
-// writeRows does this itself; calling it earlier lets other work overlap.
-void buildIndexes(const TupleList& list, WorkerPool& pool);
-
 // Hands every tuple of `list`, in order, each followed by a line feed, to
 // `sink`, in pieces of whole rows. `sink` is called by one thread at a time.
-void writeRows(const TupleList& list, WorkerPool& pool, const RowSink& sink);
+// `prepared` holds stages prepared earlier (prepareStages), so that other
+// work may overlap their preparing; any other stage of `list` is prepared
+// here first.
+void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
+               const RowSink& sink);
 
-// The tuples of `segment`, made and stored as a plain run.
-TupleSegment storeSegment(const TupleSegment& segment, WorkerPool& pool);
+// The tuples of `segment`, made and stored as a plain run; `prepared` as
+// for writeRows.
+TupleSegment storeSegment(const TupleSegment& segment, const PreparedStages& prepared,
+                          WorkerPool& pool);
 
 // The tuples of `left`, each passed through `stage`, in order: every segment
-// of `left` gains the stage (a segment that has kMaxStages already is
-// stored first). Nothing is made yet.
-TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage);
+// of `left` gains the stage. A segment that has kMaxStages already is made
+// and stored first, on `pool`'s threads; nothing else is made.
+TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage,
+                    WorkerPool& pool);
 
 // Every tuple of `list` as its own string: for tests and small lists.
 std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool);

@@ -3,11 +3,13 @@
 #include "join/join_steps.h"
 #include "join/pipeline.h"
 
-void productStep(const Relation& result, const Relation& block, Relation& work) {
-  work.attrs = result.attrs;
-  work.attrs.insert(work.attrs.end(), block.attrs.begin(), block.attrs.end());
+Relation productStep(const Relation& result, const Relation& block, WorkerPool& pool) {
+  Relation product;
+  product.attrs = result.attrs;
+  product.attrs.insert(product.attrs.end(), block.attrs.begin(), block.attrs.end());
   TupleRun right = joinedRun(block.tuples);
-  if (right.count == 0) return;
-  auto stage = std::make_shared<const Stage>(Stage{ProductStage(right)});
-  work.tuples.appendList(withStage(result.tuples, stage));
+  if (right.count == 0) return product;
+  auto stage = std::make_shared<const Stage>(Stage{ProductStage{right}});
+  product.tuples = withStage(result.tuples, stage, pool);
+  return product;
 }

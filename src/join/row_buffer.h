@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string_view>
 
@@ -96,5 +97,9 @@ class RowBuffer {
   size_t size_ = 0;
   size_t cap_ = 0;
 };
+
+// Where made rows go: whole rows, each followed by a line feed, a piece of
+// one or more rows at a time.
+using RowSink = std::function<void(std::string_view bytes)>;
 
 #endif  // RELJOIN_JOIN_ROW_BUFFER_H_

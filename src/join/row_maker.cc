@@ -42,17 +42,17 @@ class RowMaker::Batch {
 
 namespace {
 
-// "," and field k of `r` for each k of `carried` (ascending), into `out`; a
+// "," and field k of `r` for each k of `appended` (ascending), into `out`; a
 // position past r's last field adds an empty field.
-void carriedFields(TupleText r, const std::vector<int32_t>& carried, RowBuffer& out) {
+void appendedFields(TupleText r, const std::vector<int32_t>& appended, RowBuffer& out) {
   out.clear();
   size_t c = 0;
   int32_t field = 0;
   const char* p = r.data();
   const char* end = p + r.size();
-  while (c < carried.size()) {
+  while (c < appended.size()) {
     const char* comma = findComma(p, end);
-    if (field == carried[c]) {
+    if (field == appended[c]) {
       out.push(',');
       out.append(std::string_view(p, static_cast<size_t>(comma - p)));
       ++c;
@@ -61,16 +61,16 @@ void carriedFields(TupleText r, const std::vector<int32_t>& carried, RowBuffer& 
     ++field;
     p = comma + 1;
   }
-  for (; c < carried.size(); ++c) out.push(',');
+  for (; c < appended.size(); ++c) out.push(',');
 }
 
-// The carried fields of `r` as one piece of its own text, when the stage's
-// carried fields are consecutive and `r` has them all; false otherwise.
-bool carriedPiece(TupleText r, const JoinStage& stage, std::string_view& piece) {
+// The appended fields of `r` as one piece of its own text, when the stage's
+// appended fields are consecutive and `r` has them all; false otherwise.
+bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_view& piece) {
   const char* p = r.data();
   const char* end = p + r.size();
-  const int32_t first = stage.carried.front();
-  const int32_t last = stage.carried.back();
+  const int32_t first = stage.appended.front();
+  const int32_t last = stage.appended.back();
   for (int32_t field = 0; field + 1 < first; ++field) {
     p = findComma(p, end);
     if (p == end) return false;
@@ -95,14 +95,14 @@ RowMaker::~RowMaker() = default;
 RowMaker::RowMaker(RowMaker&&) noexcept = default;
 RowMaker& RowMaker::operator=(RowMaker&&) noexcept = default;
 
-void RowMaker::run(const TupleSegment& segment, std::string_view lines, size_t m,
-                   OrderedOutput& out) {
-  segment_ = &segment;
+void RowMaker::run(const std::vector<const PreparedStage*>& stages, std::string_view lines,
+                   size_t m, OrderedOutput& out) {
+  stages_ = stages.data();
+  stageCount_ = stages.size();
   out_ = &out;
   morsel_ = m;
-  const size_t stages = segment.stages.size();
-  if (batches_.size() < stages) batches_.resize(stages);
-  if (scratch_.size() < stages) scratch_.resize(stages);
+  if (batches_.size() < stageCount_) batches_.resize(stageCount_);
+  if (scratch_.size() < stageCount_) scratch_.resize(stageCount_);
   std::vector<std::string_view>& base = baseRows_;
   base.clear();
   forEachLine(lines, [&](std::string_view t) {
@@ -117,7 +117,7 @@ void RowMaker::run(const TupleSegment& segment, std::string_view lines, size_t m
 }
 
 void RowMaker::emit(size_t s, std::string_view head, std::string_view tail) {
-  if (s + 1 == segment_->stages.size()) {
+  if (s + 1 == stageCount_) {
     char* p = rows_.reserve(head.size() + tail.size() + 1);
     copyBytes(p, head.data(), head.size());
     copyBytes(p + head.size(), tail.data(), tail.size());
@@ -140,8 +140,8 @@ void RowMaker::pass(size_t s) {
 }
 
 void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
-  const Stage& stage = *segment_->stages[s];
-  if (const auto* product = std::get_if<ProductStage>(&stage.step)) {
+  const PreparedStage& stage = *stages_[s];
+  if (const auto* product = std::get_if<PreparedProduct>(&stage)) {
     const std::string_view tails(product->tails);
     for (size_t i = 0; i < n; ++i) {
       size_t begin = 0;
@@ -151,31 +151,31 @@ void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
       }
     }
   } else {
-    probe(s, std::get<JoinStage>(stage.step), rows, n);
+    probe(s, std::get<PreparedJoin>(stage), rows, n);
   }
-  if (s + 1 < segment_->stages.size()) pass(s);
+  if (s + 1 < stageCount_) pass(s);
 }
 
-void RowMaker::emitMatches(size_t s, const JoinStage& join, std::string_view row,
+void RowMaker::emitMatches(size_t s, const PreparedJoin& join, std::string_view row,
                            const JoinIndex& index, uint32_t group) {
   // Every text of a group has the row's key, in the run's order.
   index.forEachText(group, [&](TupleText right) {
     std::string_view tail;
-    if (join.carried.empty()) {
-    } else if (!join.carriedInOnePiece || !carriedPiece(right, join, tail)) {
-      carriedFields(right, join.carried, scratch_[s].tail);
+    if (join.appended.empty()) {
+    } else if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
+      appendedFields(right, join.appended, scratch_[s].tail);
       tail = scratch_[s].tail.view();
     }
     emit(s, row, tail);
   });
 }
 
-void RowMaker::probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n) {
+void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view* rows, size_t n) {
   // A right side too large for one index has several parts, each indexing
   // the next stretch of its run: a row looks its key up in every part, in
   // order. Each step of the lookups runs over the whole batch before the
   // next, so that what it fetches has arrived when the next step needs it.
-  const auto& parts = join.index;
+  const auto& parts = join.parts;
   Scratch& scratch = scratch_[s];
   const size_t keys = join.leftKey.size();
   scratch.values.resize(n * keys);

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "join/ordered_output.h"
+#include "join/prepared_stages.h"
 #include "join/row_buffer.h"
-#include "join/stage.h"
-#include "model/tuple_list.h"
 
 // One thread's machinery for taking morsels of a segment through its
-// stages. Each stage passes its rows on in order, a batch at a time, so
+// prepared stages. Each stage passes its rows on in order, a batch at a time, so
 // rows come out exactly as nested loops over the stages would make them,
 // while a join looks up a whole batch of keys at once, fetching slots and
 // tuples before it needs them.
@@ -25,9 +24,11 @@ class RowMaker {
   RowMaker(const RowMaker&) = delete;
   RowMaker& operator=(const RowMaker&) = delete;
 
-  // Makes the rows of `lines` (texts of segment's run) into rows_, handing
-  // them to `out` as morsel m as they pile up.
-  void run(const TupleSegment& segment, std::string_view lines, size_t m, OrderedOutput& out);
+  // Makes the rows of `lines` (texts of a segment's run) into rows_, passing
+  // them through `stages` (the segment's, prepared, in order, at least one),
+  // and hands them to `out` as morsel m as they pile up.
+  void run(const std::vector<const PreparedStage*>& stages, std::string_view lines, size_t m,
+           OrderedOutput& out);
 
  private:
   class Batch;
@@ -46,14 +47,15 @@ class RowMaker {
   // Stage s takes `n` rows (n <= kBatchRows), then passes on what it made.
   void feed(size_t s, const std::string_view* rows, size_t n);
 
-  // The carried fields of each text of `group`, after `row`, to stage s's
+  // The appended fields of each text of `group`, after `row`, to stage s's
   // next.
-  void emitMatches(size_t s, const JoinStage& join, std::string_view row, const JoinIndex& index,
+  void emitMatches(size_t s, const PreparedJoin& join, std::string_view row, const JoinIndex& index,
                    uint32_t group);
 
-  void probe(size_t s, const JoinStage& join, const std::string_view* rows, size_t n);
+  void probe(size_t s, const PreparedJoin& join, const std::string_view* rows, size_t n);
 
-  const TupleSegment* segment_ = nullptr;
+  const PreparedStage* const* stages_ = nullptr;
+  size_t stageCount_ = 0;
   OrderedOutput* out_ = nullptr;
   size_t morsel_ = 0;
   std::vector<std::string_view> baseRows_;

@@ -2,8 +2,10 @@
 #define RELJOIN_MODEL_TUPLE_LIST_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "model/ertek.h"
@@ -14,12 +16,15 @@
 //   the last followed by a line feed (no tuple text holds one). Clean lines
 //   of the input are runs as they stand; other texts are copied into runs
 //   of their own;
-// - a TupleSegment is the tuples of one run passed through a list of join
-//   stages (join/stage.h): a join result is described, not made, and its
-//   rows are made only when they are written (join/pipeline.h);
+// - a TupleSegment is the tuples of one run passed through a list of
+//   stages: a join result is described, not made, and its rows are made
+//   only when they are written (join/pipeline.h);
 // - a TupleList, the tuples of a relation, is a list of segments in order.
-
-struct Stage;  // join/stage.h
+//
+// A stage is plain data, here beside the runs it reads, because it says
+// what a relation's tuples are; what making the rows needs beyond it (join
+// indexes and the like) the join code builds from it
+// (join/prepared_stages.h), so nothing here depends on the join code.
 
 struct TupleRun {
   const char* data = nullptr;
@@ -28,6 +33,27 @@ struct TupleRun {
   std::shared_ptr<const void> owner;  // keeps the bytes alive
 
   std::string_view bytes() const { return std::string_view(data, size); }
+};
+
+// Each row, followed by "," and each tuple of `right`, in order.
+struct ProductStage {
+  TupleRun right;
+};
+
+// Each row, followed for every tuple of `right` whose fields at `rightKey`
+// equal the row's at `leftKey` (pairwise), in order, by "," and each of that
+// tuple's fields at `appended` (ascending; a position past its last field
+// gives an empty field).
+struct JoinStage {
+  std::vector<int32_t> leftKey;
+  std::vector<int32_t> rightKey;
+  std::vector<int32_t> appended;
+  TupleRun right;
+};
+
+// A stage never changes once made, so segments share it.
+struct Stage {
+  std::variant<ProductStage, JoinStage> step;
 };
 
 struct TupleSegment {

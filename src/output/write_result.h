@@ -2,6 +2,7 @@
 #define RELJOIN_OUTPUT_WRITE_RESULT_H_
 
 #include "input/input_text.h"
+#include "join/prepared_stages.h"
 #include "join/worker_pool.h"
 #include "model/relation.h"
 #include "output/output_stream.h"
@@ -15,6 +16,8 @@ void writeTranscript(const InputText& in, OutputStream& outf);
 // the file is complete once this returns. Sets result's name to the header,
 // and marks `outf` where the header begins.
 // The rows are made on `pool`'s threads; the bytes do not depend on them.
-void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool);
+// `prepared`: the result's stages prepared already (join/pipeline.h).
+void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
+                 const PreparedStages& prepared = PreparedStages());
 
 #endif  // RELJOIN_OUTPUT_WRITE_RESULT_H_

@@ -1,5 +1,5 @@
 // The chain over the query's relations: which blocks each query entry takes,
-// the trace lines, the warnings, and the result left in `result`.
+// the trace lines, and the result it returns.
 
 #include "join/join_chain.h"
 
@@ -13,6 +13,7 @@
 
 #include "support/dump.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -32,133 +33,104 @@ struct ChainCase {
   std::vector<Relation> relations;
   const char* result;
   const char* console;
-  std::string diag;
 };
-
-// What the chain writes to `diag` for a name with no block: nothing, since
-// the input checks warn about such names, with their lines, before the join.
-std::string warning(const std::string& /*name*/) { return ""; }
 
 TEST(EvaluateJoinChain, Table) {
   const Relation r1 = rel("R1", {{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"});
   const Relation r2 = rel("R2", {{"size", "int"}}, {"10", "20"});
   const Relation a = rel("A", {{"k", "int"}, {"a", "int"}}, {"1,5", "2,6"});
-  const std::string noZ = warning("Z");
   const ChainCase cases[] = {
       {"product of two relations",
        {"R1", "R2"},
        {r1, r2},
        "(id:int,color:char(5),size:int)[1,red,10|1,red,20|2,blue,10|2,blue,20]",
-       "id int size int\ncolor char(5) size int\n",
-       ""},
+       "id int size int\ncolor char(5) size int\n"},
       {"natural join",
        {"R1", "R3"},
        {rel("R1", {{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue", "3,red"}),
         rel("R3", {{"size", "int"}, {"color", "char(5)"}}, {"10,red", "20,green", "30,red"})},
        "(id:int,color:char(5),size:int)[1,red,10|1,red,30|3,red,10|3,red,30]",
        "id int size int\nid int color char(5)\ncolor char(5) size int\n"
-       "color char(5) color char(5)\n",
-       ""},
-      {"one name: a copy of its block, no trace", {"R2"}, {r1, r2}, "(size:int)[10|20]", "", ""},
+       "color char(5) color char(5)\n"},
+      {"one name: a copy of its block, no trace", {"R2"}, {r1, r2}, "(size:int)[10|20]", ""},
       {"two blocks bearing the first name: the earlier one",
        {"R"},
        {rel("R", {{"a", "int"}}, {"11"}), rel("R", {{"b", "int"}}, {"22"})},
        "(a:int)[11]",
-       "",
        ""},
       {"a step takes every block of its name: product, product",
        {"A", "B"},
        {a, rel("B", {{"x", "int"}}, {"x1"}), rel("B", {{"y", "int"}}, {"y1", "y2"})},
        "(k:int,a:int,y:int)[1,5,x1|2,6,x1|1,5,y1|1,5,y2|2,6,y1|2,6,y2]",
-       "k int x int\na int x int\nk int y int\na int y int\n",
-       ""},
+       "k int x int\na int x int\nk int y int\na int y int\n"},
       {"join, then a join starting from the joined relation",
        {"A", "B"},
        {a, rel("B", {{"k", "int"}, {"b", "int"}}, {"1,10", "2,20"}),
         rel("B", {{"a", "int"}, {"c", "int"}}, {"5,c5", "6,c6", "5,c7"})},
        "(k:int,a:int,b:int,c:int)[1,5,10,c5|1,5,10,c7|2,6,20,c6]",
        "k int k int\nk int b int\na int k int\na int b int\n"
-       "k int a int\nk int c int\na int a int\na int c int\nb int a int\nb int c int\n",
-       ""},
+       "k int a int\nk int c int\na int a int\na int c int\nb int a int\nb int c int\n"},
       {"product, then a join that drops the product",
        {"A", "B"},
        {a, rel("B", {{"x", "int"}}, {"x1"}), rel("B", {{"k", "int"}, {"b", "int"}}, {"1,10"})},
        "(k:int,a:int,b:int)[1,5,10]",
-       "k int x int\na int x int\nk int k int\nk int b int\na int k int\na int b int\n",
-       ""},
+       "k int x int\na int x int\nk int k int\nk int b int\na int k int\na int b int\n"},
       {"join, then a product appended after the joined tuples",
        {"A", "B"},
        {a, rel("B", {{"k", "int"}, {"b", "int"}}, {"1,10", "2,20"}),
         rel("B", {{"x", "int"}}, {"x1", "x2"})},
        "(k:int,a:int,b:int,x:int)[1,5,10|2,6,20|1,5,10,x1|1,5,10,x2|2,6,20,x1|2,6,20,x2]",
        "k int k int\nk int b int\na int k int\na int b int\nk int x int\na int x int\n"
-       "b int x int\n",
-       ""},
+       "b int x int\n"},
       {"blocks of a step's name are searched from the first block",
        {"B", "A"},
        {a, rel("B", {{"k", "int"}, {"b", "int"}}, {"2,20", "1,10", "1,11"})},
        "(k:int,b:int,a:int)[2,20,6|1,10,5|1,11,5]",
-       "k int k int\nk int a int\nb int k int\nb int a int\n",
-       ""},
+       "k int k int\nk int a int\nb int k int\nb int a int\n"},
       {"blocks in another order than the query",
        {"R1", "R2", "R3"},
        {rel("R1", {{"a", "int"}}, {"a1", "a2"}), rel("R3", {{"c", "int"}}, {"c1"}),
         rel("R2", {{"b", "int"}}, {"b1"})},
        "(a:int,b:int,c:int)[a1,b1,c1|a2,b1,c1]",
-       "a int b int\na int c int\nb int c int\n",
-       ""},
+       "a int b int\na int c int\nb int c int\n"},
       {"a name twice in the query joins the block with itself",
        {"A", "A"},
        {a},
        "(k:int,a:int)[1,5|2,6]",
-       "k int k int\nk int a int\na int k int\na int a int\n",
-       ""},
-      {"a later name with no block: attributes stay, tuples go, warning",
+       "k int k int\nk int a int\na int k int\na int a int\n"},
+      {"a later name with no block: attributes stay, tuples go",
        {"R1", "Z", "R2"},
        {r1, r2},
        "(id:int,color:char(5),size:int)[]",
-       "id int size int\ncolor char(5) size int\n",
-       noZ},
-      {"the first name with no block: warning, the rest has no tuples",
+       "id int size int\ncolor char(5) size int\n"},
+      {"the first name with no block: the rest has no tuples",
        {"Z", "R2", "R1"},
        {r1, r2},
        "(size:int,id:int,color:char(5))[]",
-       "size int id int\nsize int color char(5)\n",
-       noZ},
-      {"names compare exactly", {"r1"}, {r1}, "()[]", "", warning("r1")},
-      {"every name missing, warned in query order",
-       {"Z", "Y", "Z"},
-       {r1},
-       "()[]",
-       "",
-       noZ + warning("Y") + noZ},
-      {"empty relations", {"A", "B"}, {}, "()[]", "", warning("A") + warning("B")},
-      {"empty query and relations", {}, {}, "()[]", "", ""},
+       "size int id int\nsize int color char(5)\n"},
+      {"names compare exactly", {"r1"}, {r1}, "()[]", ""},
+      {"every name missing", {"Z", "Y", "Z"}, {r1}, "()[]", ""},
+      {"empty relations", {"A", "B"}, {}, "()[]", ""},
+      {"empty query and relations", {}, {}, "()[]", ""},
       {"an empty entry names the block with the empty name",
        {"R2", ""},
        {r1, r2, Relation()},
        "(size:int)[]",
-       "",
        ""},
-      {"an empty entry and no such block", {""}, {r1}, "()[]", "", warning("")},
+      {"an empty entry and no such block", {""}, {r1}, "()[]", ""},
       {"the same name with a blank is another name",
        {"R1", "R2 "},
        {r1, r2},
        "(id:int,color:char(5))[]",
-       "",
-       warning("R2 ")},
+       ""},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Relation> relations = c.relations;
-    Relation result;
-    Relation work = rel("last block read", {{"w", "int"}}, {"99"});
     std::ostringstream console;
-    std::ostringstream diag;
-    evaluateJoinChain(c.queryList, relations, result, work, console, diag);
+    const Relation result = evaluateJoinChain(c.queryList, relations, testPool(), console);
     EXPECT_EQ(body(result), c.result);
     EXPECT_EQ(console.str(), c.console);
-    EXPECT_EQ(diag.str(), c.diag);
     EXPECT_EQ(dump(relations), dump(c.relations)) << "blocks are only read";
   }
 }
@@ -189,13 +161,9 @@ TEST(EvaluateJoinChain, LongChainOfJoins) {
   relations[0].tuples.clear();
   relations[0].tuples.append("1,u0");
   relations[0].tuples.append("2,v0");
-  Relation result;
-  Relation work;
   std::ostringstream console;
-  std::ostringstream diag;
-  evaluateJoinChain(queryList, relations, result, work, console, diag);
+  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console);
   EXPECT_EQ(body(result), header + ")[" + row1 + "|" + row2 + "]");
-  EXPECT_EQ(diag.str(), "");
 }
 
 TEST(EvaluateJoinChain, LongChainOfProducts) {
@@ -217,11 +185,8 @@ TEST(EvaluateJoinChain, LongChainOfProducts) {
     header += (i ? ",c" : "c") + n + ":t";
     row += (i ? ",v" : "v") + n;
   }
-  Relation result;
-  Relation work;
   std::ostringstream console;
-  std::ostringstream diag;
-  evaluateJoinChain(queryList, relations, result, work, console, diag);
+  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console);
   EXPECT_EQ(body(result), header + ")[" + row + "]");
 }
 

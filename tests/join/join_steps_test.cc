@@ -13,6 +13,7 @@
 
 #include "support/dump.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ Relation rel(Attrs attrs, Tuples tuples) {
 
 std::string body(const Relation& r) { return dumpWithoutName(r); }
 
-std::string marks(const JoinPlan& plan) {
-  std::string out;
-  for (bool carry : plan.carry) out += carry ? '1' : '0';
+// Per block attribute, 1 where the plan appends its field, else 0.
+std::string marks(const JoinPlan& plan, const Relation& block) {
+  std::string out(block.attrs.size(), '0');
+  for (int32_t h : plan.appended) out.at(static_cast<size_t>(h)) = '1';
   return out;
 }
 
@@ -97,7 +99,7 @@ TEST(MarkSharedAttrs, TraceLinesAndMarks) {
     JoinPlan plan = markSharedAttrs(c.result, c.block);
     EXPECT_EQ(plan.shared, c.shared);
     EXPECT_EQ(traceOf(plan), c.trace);
-    EXPECT_EQ(marks(plan), c.marks);
+    EXPECT_EQ(marks(plan, c.block), c.marks);
   }
 }
 
@@ -105,8 +107,8 @@ struct ProductCase {
   const char* what;
   Relation result;
   Relation block;
-  std::vector<std::string> workBefore;  // what the step already put into work
-  const char* work;
+  std::vector<std::string> madeBefore;  // what the chain step already made
+  const char* made;                     // those, then the product's
 };
 
 TEST(ProductStep, Table) {
@@ -137,7 +139,7 @@ TEST(ProductStep, Table) {
        rel({{"b", "int"}}, {"2", "2"}),
        {},
        "(a:int,b:int)[1,2|1,2|1,2|1,2]"},
-      {"tuples already in work stay in front",
+      {"tuples made before stay in front",
        rel({{"a", "int"}}, {"1", "2"}),
        rel({{"b", "int"}}, {"x"}),
        {"w1", "w2"},
@@ -147,10 +149,13 @@ TEST(ProductStep, Table) {
     SCOPED_TRACE(c.what);
     Relation result = c.result;
     Relation block = c.block;
-    Relation work = rel({{"stale", "x"}}, {});
-    for (const std::string& t : c.workBefore) work.tuples.append(t);
-    productStep(result, block, work);
-    EXPECT_EQ(body(work), c.work);
+    Relation made = rel({{"stale", "x"}}, {});
+    for (const std::string& t : c.madeBefore) made.tuples.append(t);
+    // As the chain appends the products of one name, one after another.
+    Relation product = productStep(result, block, testPool());
+    made.attrs = product.attrs;
+    made.tuples.appendList(product.tuples);
+    EXPECT_EQ(body(made), c.made);
     EXPECT_EQ(dump(result), dump(c.result)) << "result keeps its value";
     EXPECT_EQ(dump(block), dump(c.block));
   }
@@ -222,7 +227,7 @@ TEST(NaturalJoinStep, Table) {
     Relation block = c.block;
     JoinPlan plan = markSharedAttrs(result, block);
     ASSERT_TRUE(plan.shared);
-    EXPECT_EQ(body(naturalJoinStep(result, block, plan)), c.joined);
+    EXPECT_EQ(body(naturalJoinStep(result, block, plan, testPool())), c.joined);
     EXPECT_EQ(dump(result), dump(c.result)) << "the step only reads its inputs";
     EXPECT_EQ(dump(block), dump(c.block));
   }
@@ -231,14 +236,14 @@ TEST(NaturalJoinStep, Table) {
 TEST(NaturalJoinStep, ResultIsAnIndependentValue) {
   Relation result = rel({{"k", "int"}, {"v", "t"}}, {"1,a", "2,b"});
   Relation block = rel({{"k", "int"}, {"w", "t"}}, {"1,x", "2,y"});
-  Relation joined = naturalJoinStep(result, block, markSharedAttrs(result, block));
+  Relation joined = naturalJoinStep(result, block, markSharedAttrs(result, block), testPool());
   result.Clear();
   block.Clear();
   EXPECT_EQ(body(joined), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
   // A second join on the relation just made, as a later block of the same
   // name in one chain step does: the first join's rows are never stored.
   Relation next = rel({{"w", "t"}, {"z", "t"}}, {"y,z2", "x,z1", "x,z3"});
-  Relation twice = naturalJoinStep(joined, next, markSharedAttrs(joined, next));
+  Relation twice = naturalJoinStep(joined, next, markSharedAttrs(joined, next), testPool());
   EXPECT_EQ(body(twice), "(k:int,v:t,w:t,z:t)[1,a,x,z1|1,a,x,z3|2,b,y,z2]");
   EXPECT_EQ(body(joined), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
 }

@@ -17,6 +17,7 @@
 #include "join/ordered_output.h"
 #include "model/ertek.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -68,14 +69,13 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
   Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
 
-  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb));
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
   TupleTexts abWant = nestedJoin(a, b);
-  Relation abc;
-  productStep(ab, rc, abc);
+  Relation abc = productStep(ab, rc, testPool());
   TupleTexts abcWant = nestedProduct(abWant, c);
   // B again, now on k and y, takes the rows of the first join through a
   // second stage.
-  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb));
+  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb), testPool());
   TupleTexts abbWant;
   for (const std::string& l : abWant) {
     for (const std::string& r : b) {
@@ -93,6 +93,34 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   }
 }
 
+TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
+  const TupleTexts a = rows(60, 7, "a", 6);
+  const TupleTexts b = rows(40, 7, "b", 7);
+  const TupleTexts c = rows(5, 7, "c", 8);
+  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
+  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
+  Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
+  Relation abc = productStep(ab, rc, testPool());
+  for (const PoolShape& shape : kShapes) {
+    WorkerPool pool(shape.threads, shape.morselBytes);
+    const PreparedStages prepared = prepareStages(ab.tuples, pool);
+    EXPECT_TRUE(prepared.covers(ab.tuples));
+    EXPECT_FALSE(prepared.covers(abc.tuples)) << "the product's stage is not prepared";
+    std::string written;
+    const RowSink sink = [&](std::string_view bytes) { written.append(bytes); };
+    writeRows(ab.tuples, prepared, pool, sink);
+    std::string want;
+    for (const std::string& row : nestedJoin(a, b)) want += row + "\n";
+    EXPECT_EQ(written, want) << shape.threads << " threads";
+    written.clear();
+    writeRows(abc.tuples, prepared, pool, sink);
+    want.clear();
+    for (const std::string& row : nestedProduct(nestedJoin(a, b), c)) want += row + "\n";
+    EXPECT_EQ(written, want) << shape.threads << " threads";
+  }
+}
+
 TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   // Lines with blanks are copied, the others stay in the input: the block is
   // several runs, on both sides of the join.
@@ -105,7 +133,8 @@ TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   readRelationBlocks(in, token, blocks, work);
   ASSERT_GE(blocks.size(), 2u);
   ASSERT_GT(blocks[0].tuples.segments().size(), 1u);
-  Relation joined = naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]));
+  Relation joined =
+      naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]), testPool());
   const TupleTexts want = {"1,a,y", "1,a,q", "2,b,x", "2,b,z", "1,c,y", "1,c,q", "2,e,x", "2,e,z"};
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
@@ -120,7 +149,7 @@ TEST(Pipeline, RowsLargerThanWhatAThreadKeepsStillComeInOrder) {
   TupleTexts right = rows(3000, 2, "r", 5);
   Relation rl = makeRelation("L", {{"k", "int"}, {"x", "t"}}, left);
   Relation rr = makeRelation("R", {{"k", "int"}, {"y", "t"}}, right);
-  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr));
+  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr), testPool());
   const TupleTexts want = nestedJoin(left, right);
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
@@ -158,7 +187,7 @@ TEST(WorkerPool, AFailingTaskFailsTheRunAndThePoolGoesOn) {
 
 TEST(OrderedOutput, MorselsFinishedOutOfOrderAreWrittenInOrder) {
   std::string written;
-  OrderedOutput::Sink sink = [&](std::string_view bytes) { written.append(bytes); };
+  RowSink sink = [&](std::string_view bytes) { written.append(bytes); };
   OrderedOutput out(sink, 8, 4);
   RowBuffer rows;
   rows.append("c1");

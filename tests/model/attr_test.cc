@@ -1,17 +1,15 @@
 #include "model/attr.h"
 
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-attr make(const std::string& name, const std::string& type, bool carry = false) {
+attr make(const std::string& name, const std::string& type) {
   attr a;
   a.name = name;
   a.type = type;
-  a.carry = carry;
   return a;
 }
 
@@ -22,7 +20,7 @@ TEST(Attr, EqualByNameAlone) {
     bool equal;
   } cases[] = {
       {make("id", "int"), make("id", "char(5)"), true},
-      {make("id", "int", true), make("id", "int", false), true},
+      {make("id", "int"), make("id", "int"), true},
       {make("id", "int"), make("ID", "int"), false},
       {make("id", "int"), make("Id", "int"), false},
       {make("id", "int"), make("id ", "int"), false},
@@ -38,7 +36,7 @@ TEST(Attr, EqualByNameAlone) {
   }
 }
 
-TEST(Attr, WritesNameBlankType) {
+TEST(Attr, TextIsNameBlankType) {
   const struct {
     attr a;
     const char* text;
@@ -47,38 +45,28 @@ TEST(Attr, WritesNameBlankType) {
       {make("color", "char(5)"), "color char(5)"},
       {make("id", ""), "id "},
       {make("", ""), " "},
-      {make("d", "decimal(5,2)", true), "d decimal(5,2)"},
+      {make("d", "decimal(5,2)"), "d decimal(5,2)"},
   };
-  for (const auto& c : cases) {
-    std::ostringstream out;
-    out << c.a;
-    EXPECT_EQ(out.str(), c.text);
-  }
+  for (const auto& c : cases) EXPECT_EQ(attrText(c.a), c.text);
 }
 
-TEST(Attr, WritesChain) {
-  std::ostringstream out;
-  out << make("a", "int") << '|' << make("b", "") << '|';
-  EXPECT_EQ(out.str(), "a int|b |");
+TEST(Attr, TextsJoinWithNothingBetween) {
+  EXPECT_EQ(attrText(make("a", "int")) + '|' + attrText(make("b", "")) + '|', "a int|b |");
 }
 
 TEST(Attr, CopiesAreIndependent) {
-  attr a = make("id", "int", true);
+  attr a = make("id", "int");
   attr b = a;
   EXPECT_EQ(b.name, "id");
   EXPECT_EQ(b.type, "int");
-  EXPECT_TRUE(b.carry);
   b.name = "x";
   b.type = "y";
-  b.carry = false;
   EXPECT_EQ(a.name, "id");
   EXPECT_EQ(a.type, "int");
-  EXPECT_TRUE(a.carry);
   attr c = make("p", "q");
   c = a;
   EXPECT_EQ(c.name, "id");
   EXPECT_EQ(c.type, "int");
-  EXPECT_TRUE(c.carry);
   attr& alias = c;
   c = alias;
   EXPECT_EQ(c.name, "id");

@@ -12,6 +12,7 @@
 #include "join/join_steps.h"
 #include "support/dump.h"
 #include "support/make_relation.h"
+#include "support/test_pool.h"
 
 namespace {
 
@@ -28,17 +29,14 @@ TEST(Relation, DefaultIsEmpty) {
 
 TEST(Relation, CopyIsIndependentBothWays) {
   Relation source = sample();
-  source.attrs[0].carry = false;
   Relation copy(source);
   EXPECT_EQ(dump(copy), "R(id:int,color:char(5))[1,red|2,blue]");
 
   copy.name = "S";
-  copy.attrs[0].carry = true;
   copy.attrs[1].type = "text";
   copy.attrs.push_back(copy.attrs[0]);
   copy.tuples.append("3,green");
   EXPECT_EQ(dump(source), "R(id:int,color:char(5))[1,red|2,blue]");
-  EXPECT_FALSE(source.attrs[0].carry);
 
   source.tuples.append("4,gray");
   source.attrs.pop_back();
@@ -56,15 +54,15 @@ TEST(Relation, AssignedCopyIsIndependent) {
   EXPECT_EQ(dump(source), "R(id:int,color:char(5))[1,red|2,blue|8,y]");
 }
 
-TEST(Relation, CopyKeepsCarry) {
+TEST(Relation, CopyKeepsEveryAttributeField) {
   Relation source = sample();
-  source.attrs[0].carry = true;
-  source.attrs[1].carry = false;
+  source.attrs[0].type = "bigint";
   Relation copy = source;
-  EXPECT_TRUE(copy.attrs[0].carry);
-  EXPECT_FALSE(copy.attrs[1].carry);
-  copy.attrs[1].carry = true;
-  EXPECT_FALSE(source.attrs[1].carry);
+  EXPECT_EQ(copy.attrs[0].name, "id");
+  EXPECT_EQ(copy.attrs[0].type, "bigint");
+  EXPECT_EQ(copy.attrs[1].type, "char(5)");
+  copy.attrs[1].type = "text";
+  EXPECT_EQ(source.attrs[1].type, "char(5)");
 }
 
 TEST(Relation, SelfAssignmentKeepsEverything) {
@@ -106,10 +104,9 @@ TEST(Relation, JoinResultsAreValuesToo) {
   // any other, without touching the relations it was made from.
   Relation result = sample();
   Relation block = make("B", {{"size", "int"}}, {"10", "20"});
-  Relation work;
-  productStep(result, block, work);
-  Relation copy = work;
-  work.Clear();
+  Relation product = productStep(result, block, testPool());
+  Relation copy = product;
+  product.Clear();
   block.Clear();
   result.tuples.append("3,red");
   copy.tuples.append("x");

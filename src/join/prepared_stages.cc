@@ -1,0 +1,82 @@
+#include "join/prepared_stages.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "join/line_split.h"
+#include "platform/run_stats.h"
+
+namespace {
+
+// The texts in `lines`, which holds at least one.
+size_t lineCount(std::string_view lines) {
+  return 1 + static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
+PreparedProduct prepareProduct(const ProductStage& product) {
+  PreparedProduct prepared;
+  if (product.right.count == 0) return prepared;
+  forEachLine(product.right.bytes(), [&prepared](TupleText t) {
+    prepared.tails.push_back(',');
+    prepared.tails.append(t.data(), t.size());
+    prepared.tailEnds.push_back(prepared.tails.size());
+  });
+  return prepared;
+}
+
+PreparedJoin prepareJoin(const JoinStage& join, WorkerPool& pool) {
+  PreparedJoin prepared;
+  prepared.leftKey = join.leftKey;
+  prepared.appended = join.appended;
+  const std::vector<int32_t>& appended = join.appended;
+  prepared.appendedInOnePiece = !appended.empty() && appended.front() > 0;
+  for (size_t c = 1; c < appended.size(); ++c) {
+    prepared.appendedInOnePiece = prepared.appendedInOnePiece && appended[c] == appended[c - 1] + 1;
+  }
+  const size_t partBytes = pool.indexPartBytes();
+  const size_t parts = morselCount(join.right, partBytes);
+  for (size_t c = 0; c < parts; ++c) {
+    std::string_view texts = morselLines(join.right, partBytes, c);
+    if (texts.data() == nullptr) continue;
+    TupleRun part{texts.data(), texts.size(), parts == 1 ? join.right.count : lineCount(texts),
+                  join.right.owner};
+    RunStats::Phase phase("index of " + std::to_string(part.count) + " tuples");
+    prepared.parts.push_back(std::make_shared<const JoinIndex>(part, join.rightKey, pool));
+  }
+  return prepared;
+}
+
+}  // namespace
+
+void PreparedStages::add(const TupleList& list, WorkerPool& pool) {
+  for (const TupleSegment& segment : list.segments()) {
+    if (segment.base.count == 0) continue;
+    for (const std::shared_ptr<const Stage>& stage : segment.stages) {
+      if (stages_.count(stage.get()) != 0) continue;
+      std::shared_ptr<const PreparedStage> prepared;
+      if (const auto* product = std::get_if<ProductStage>(&stage->step)) {
+        prepared = std::make_shared<const PreparedStage>(prepareProduct(*product));
+      } else {
+        prepared = std::make_shared<const PreparedStage>(
+            prepareJoin(std::get<JoinStage>(stage->step), pool));
+      }
+      stages_.emplace(stage.get(), Entry{stage, std::move(prepared)});
+    }
+  }
+}
+
+bool PreparedStages::covers(const TupleList& list) const {
+  for (const TupleSegment& segment : list.segments()) {
+    if (segment.base.count == 0) continue;
+    for (const std::shared_ptr<const Stage>& stage : segment.stages) {
+      if (stages_.count(stage.get()) == 0) return false;
+    }
+  }
+  return true;
+}
+
+PreparedStages prepareStages(const TupleList& list, WorkerPool& pool) {
+  PreparedStages prepared;
+  prepared.add(list, pool);
+  return prepared;
+}

@@ -1,0 +1,67 @@
+#ifndef RELJOIN_JOIN_PREPARED_STAGES_H_
+#define RELJOIN_JOIN_PREPARED_STAGES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "join/join_index.h"
+#include "join/worker_pool.h"
+#include "model/tuple_list.h"
+
+// What making rows needs of a stage (model/tuple_list.h) beyond the stage
+// itself: built once from it, before any row reaches it, and only read from
+// then on, by every thread.
+
+// A product stage: each right tuple with its "," in front, one after
+// another; tailEnds[i] is where tuple i's piece ends.
+struct PreparedProduct {
+  std::string tails;
+  std::vector<size_t> tailEnds;
+};
+
+// A join stage: the index of its right run, in one part, or in several when
+// the texts exceed what one index holds: each part indexes the next stretch
+// of the run, so looking a key up in each part in turn finds its tuples in
+// the run's order.
+struct PreparedJoin {
+  // Copies of the stage's, so that making rows reads this alone.
+  std::vector<int32_t> leftKey;
+  std::vector<int32_t> appended;
+  // True when the appended fields are consecutive and not the first: then a
+  // tuple that has them all holds them, with their commas, as one piece.
+  bool appendedInOnePiece = false;
+  std::vector<std::shared_ptr<const JoinIndex>> parts;
+};
+
+using PreparedStage = std::variant<PreparedProduct, PreparedJoin>;
+
+// The prepared form of stages, found by the stage. A value: copies share
+// what they hold, which never changes.
+class PreparedStages {
+ public:
+  // Prepares, on `pool`'s threads, each stage of `list` that has rows to
+  // take and is not prepared yet. Throws std::length_error when a join's
+  // right run is more than its index can hold.
+  void add(const TupleList& list, WorkerPool& pool);
+  // True when every stage of `list` that has rows to take is prepared.
+  bool covers(const TupleList& list) const;
+  // The prepared form of `stage`, which must be prepared.
+  const PreparedStage& of(const Stage& stage) const { return *stages_.at(&stage).prepared; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const Stage> stage;  // keeps the key alive, so never reused
+    std::shared_ptr<const PreparedStage> prepared;
+  };
+  std::unordered_map<const Stage*, Entry> stages_;
+};
+
+// Every stage of `list` that has rows to take, prepared on `pool`'s threads.
+PreparedStages prepareStages(const TupleList& list, WorkerPool& pool);
+
+#endif  // RELJOIN_JOIN_PREPARED_STAGES_H_
