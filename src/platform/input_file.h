@@ -1,23 +1,8 @@
 #ifndef RELJOIN_PLATFORM_INPUT_FILE_H_
 #define RELJOIN_PLATFORM_INPUT_FILE_H_
 
-#include <cstddef>
-#include <functional>
-#include <memory>
-
+#include "platform/input_bytes.h"
 #include "platform/status.h"
-
-// The bytes of an input file, in memory of the process's own (never a
-// mapping of the file, which a file that shrinks under the run would turn
-// into a fatal signal), writable in place (line-end folding changes them)
-// and kept alive by `owner`.
-struct InputBytes {
-  std::shared_ptr<void> owner;
-  char* data = nullptr;
-  size_t size = 0;
-  // After a failure with kInputTooLarge: the bytes that were available.
-  unsigned long long available = 0;
-};
 
 // Which file was read: on POSIX its device and inode; on Windows its
 // volume's serial number and its file index. Both zero where the system
@@ -26,16 +11,6 @@ struct FileIdentity {
   unsigned long long device = 0;
   unsigned long long inode = 0;
 };
-
-// Failures of readInputFile beyond the system's own error numbers.
-// The file's size or time of change differs after the read from before.
-constexpr int kInputChanged = -1;
-// The input holds more bytes than the system has memory available.
-constexpr int kInputTooLarge = -2;
-
-// Runs task(i) once for every i in [0, n), on as many threads as the caller
-// likes, and returns when every call has returned.
-using ParallelRun = std::function<void(size_t n, const std::function<void(size_t)>& task)>;
 
 // Reads the whole file at `path` (a regular file, a pipe, a FIFO or a
 // device) into `bytes`, and says in `identity` which file it was. A regular

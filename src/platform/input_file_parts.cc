@@ -35,10 +35,10 @@ OwnBytes::OwnBytes(size_t n) : data(static_cast<char*>(hugeAllocate(n))), size(n
 
 OwnBytes::~OwnBytes() { hugeDeallocate(data, size); }
 
-Status readInPieces(size_t size, const ParallelRun& parallel,
+Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& parallel,
                     const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
                     const std::function<bool()>& unchanged, InputBytes& bytes) {
-  if (size > availableMemoryBytes()) return tooLarge(availableMemoryBytes(), bytes);
+  if (size > limit) return tooLarge(limit, bytes);
   auto buffer = std::make_shared<OwnBytes>(size);
   passReadGate();
   const size_t pieces = (size + kReadPieceBytes - 1) / kReadPieceBytes;
@@ -57,9 +57,9 @@ Status readInPieces(size_t size, const ParallelRun& parallel,
   return Status();
 }
 
-Status readToEnd(const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
+Status readToEnd(unsigned long long limit,
+                 const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes) {
-  const unsigned long long limit = availableMemoryBytes();
   auto buffer = std::make_shared<ByteBuffer>();
   for (;;) {
     if (buffer->size() > limit) return tooLarge(limit, bytes);

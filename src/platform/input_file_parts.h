@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/input_file.h"
+#include "platform/input_bytes.h"
 #include "platform/status.h"
 
 // What reading the input does alike on every system, for
@@ -29,18 +29,19 @@ struct OwnBytes {
 
 // Reads a regular file of `size` bytes in pieces of kReadPieceBytes on the
 // threads of `parallel`, with readPiece(to, n, offset) reading each. Fails
-// with kInputTooLarge, before reading, when `size` exceeds the memory
-// available, and with kInputChanged when unchanged(), asked after the read,
-// says that the file no longer looks as it did before.
-Status readInPieces(size_t size, const ParallelRun& parallel,
+// with kInputTooLarge, before reading, when `size` exceeds `limit`, the
+// memory available, and with kInputChanged when unchanged(), asked after
+// the read, says that the file no longer looks as it did before.
+Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& parallel,
                     const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
                     const std::function<bool()>& unchanged, InputBytes& bytes);
 
 // Reads a pipe, a FIFO, a device, or a file whose size the system does not
 // tell to its end, with readSome(to, room, &got) giving at most `room`
-// bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed the
-// memory available.
-Status readToEnd(const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
+// bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed
+// `limit`, the memory available.
+Status readToEnd(unsigned long long limit,
+                 const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes);
 
 #endif  // RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/input_file.h"
 #include "platform/input_file_parts.h"
 #include "platform/open_for_reading.h"
 #include "platform/test_knobs.h"
@@ -47,12 +48,13 @@ Status readRegular(int fd, const struct stat& before, const ParallelRun& paralle
     return ::pread(fd, &past, 1, static_cast<off_t>(size)) == 0 && fstat(fd, &after) == 0 &&
            after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim);
   };
-  return readInPieces(size, parallel, read, unchanged, bytes);
+  return readInPieces(size, availableMemoryBytes(), parallel, read, unchanged, bytes);
 }
 
 // A pipe, a FIFO, a device, or a file whose size the system does not tell.
 Status readStream(int fd, InputBytes& bytes) {
   return readToEnd(
+      availableMemoryBytes(),
       [fd](char* to, size_t room, size_t* got) {
         for (;;) {
           const ssize_t n = ::read(fd, to, room);

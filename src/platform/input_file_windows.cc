@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/input_file.h"
 #include "platform/input_file_parts.h"
 #include "platform/test_knobs.h"
 #include "platform/windows_text.h"
@@ -63,7 +64,8 @@ bool sizeAndTime(HANDLE file, unsigned long long& size, unsigned long long& writ
 // after the read as it did before.
 Status readRegular(HANDLE file, size_t size, const ParallelRun& parallel, InputBytes& bytes) {
   unsigned long long sizeBefore = 0, writtenBefore = 0;
-  if (size <= availableMemoryBytes() && !sizeAndTime(file, sizeBefore, writtenBefore)) {
+  const unsigned long long limit = availableMemoryBytes();
+  if (size <= limit && !sizeAndTime(file, sizeBefore, writtenBefore)) {
     return Status::Error(static_cast<int>(GetLastError()));
   }
   const auto read = [file](char* to, size_t n, size_t offset) {
@@ -74,12 +76,13 @@ Status readRegular(HANDLE file, size_t size, const ParallelRun& parallel, InputB
     return sizeAndTime(file, sizeAfter, writtenAfter) && sizeAfter == size &&
            writtenAfter == writtenBefore;
   };
-  return readInPieces(size, parallel, read, unchanged, bytes);
+  return readInPieces(size, limit, parallel, read, unchanged, bytes);
 }
 
 // A pipe or a device.
 Status readStream(HANDLE file, InputBytes& bytes) {
   return readToEnd(
+      availableMemoryBytes(),
       [file](char* to, size_t room, size_t* got) {
         // ReadFile counts in 32 bits.
         const DWORD chunk = room > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(room);
