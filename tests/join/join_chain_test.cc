@@ -17,14 +17,6 @@
 
 namespace {
 
-using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
-using Tuples = std::initializer_list<const char*>;
-
-Relation rel(const char* name, Attrs attrs, Tuples tuples) {
-  return makeRelation(name, AttrList(attrs.begin(), attrs.end()),
-                      TupleTexts(tuples.begin(), tuples.end()));
-}
-
 std::string body(const Relation& r) { return dumpWithoutName(r); }
 
 struct ChainCase {

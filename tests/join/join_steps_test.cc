@@ -17,14 +17,6 @@
 
 namespace {
 
-using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
-using Tuples = std::initializer_list<const char*>;
-
-Relation rel(Attrs attrs, Tuples tuples) {
-  return makeRelation("", AttrList(attrs.begin(), attrs.end()),
-                      TupleTexts(tuples.begin(), tuples.end()));
-}
-
 std::string body(const Relation& r) { return dumpWithoutName(r); }
 
 // Per block attribute, 1 where the plan appends its field, else 0.

@@ -31,14 +31,6 @@
 
 namespace {
 
-using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
-using Tuples = std::initializer_list<const char*>;
-
-Relation rel(Attrs attrs, Tuples tuples) {
-  return makeRelation("old name", AttrList(attrs.begin(), attrs.end()),
-                      TupleTexts(tuples.begin(), tuples.end()));
-}
-
 TEST(WriteResult, Layout) {
   const struct {
     Relation result;
@@ -57,6 +49,8 @@ TEST(WriteResult, Layout) {
   };
   for (const auto& c : cases) {
     Relation result = c.result;
+    // A name of its own, which the header must replace, not extend.
+    result.name = "old name";
     StringFile file;
     file.contents = "transcript";
     {

@@ -15,6 +15,13 @@ Relation makeRelation(const std::string& name, const AttrList& attrs, const Tupl
   return r;
 }
 
+Relation rel(const char* name, Attrs attrs, Tuples tuples) {
+  return makeRelation(name, AttrList(attrs.begin(), attrs.end()),
+                      TupleTexts(tuples.begin(), tuples.end()));
+}
+
+Relation rel(Attrs attrs, Tuples tuples) { return rel("", attrs, tuples); }
+
 std::string dumpWithoutName(const Relation& relation) {
   Relation copy = relation;
   copy.name.clear();
