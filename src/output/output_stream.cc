@@ -10,7 +10,9 @@ OutputStream::~OutputStream() {
 }
 
 void OutputStream::sendAll(const char* data, size_t n) {
-  if (!status_.ok()) return;
+  // Nothing to send reaches no file: the last flush may come after its
+  // owner has closed it.
+  if (n == 0 || !status_.ok()) return;
   // One thread writes at a time, so a plain add is enough; readers only
   // need to see each total whole.
   sent_.store(sent() + n, std::memory_order_relaxed);
