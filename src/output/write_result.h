@@ -7,8 +7,8 @@
 #include "model/relation.h"
 #include "output/output_stream.h"
 
-// Writes the transcript of everything `in` has read: the input less its
-// spare characters.
+// Writes the transcript of everything `in` has read: the input less the
+// characters that the reader left out.
 void writeTranscript(const InputText& in, OutputStream& outf);
 
 // Appends the result block: one line break, the header line

@@ -106,7 +106,7 @@ TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
   EXPECT_TRUE(file.contents == want);
 }
 
-TEST(WriteTranscript, IsTheInputLessTheSpareCharacters) {
+TEST(WriteTranscript, IsTheInputLessTheCharactersLeftOut) {
   InputText in("q(R)\nR(a int) \n12\n\nS(b int)x\n34");
   std::string token;
   std::vector<std::string> queryList;
