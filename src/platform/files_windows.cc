@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/last_error_windows.h"
 #include "platform/windows_text.h"
 
 // A descriptor here is the file's handle as a number: Windows keeps the
@@ -26,7 +27,7 @@ Status openOutputFile(const char* path, int* fd) {
                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *fd = -1;
-    return Status::Error(static_cast<int>(GetLastError()));
+    return lastErrorStatus();
   }
   *fd = HandleToLong(file);
   return Status();
@@ -39,7 +40,7 @@ Status writeAll(int fd, const char* data, size_t n) {
     DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
     DWORD done = 0;
     if (!WriteFile(file, data, chunk, &done, nullptr)) {
-      return Status::Error(static_cast<int>(GetLastError()));
+      return lastErrorStatus();
     }
     data += done;
     n -= done;
@@ -63,5 +64,5 @@ Status writeStandardOutput(const char* data, size_t n) {
 
 Status closeFile(int fd) {
   if (CloseHandle(LongToHandle(fd))) return Status();
-  return Status::Error(static_cast<int>(GetLastError()));
+  return lastErrorStatus();
 }

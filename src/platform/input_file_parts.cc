@@ -1,28 +1,11 @@
 #include "platform/input_file_parts.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "platform/huge_allocator.h"
-#include "platform/test_knobs.h"
 
 namespace {
-
-// The tests' gate (test_knobs.h): tells the test that the size is taken
-// and waits until it has changed the file.
-void passReadGate() {
-  const char* gate = testKnobs().readGate;
-  if (*gate == '\0') return;
-  if (std::FILE* told = std::fopen(gate, "wb")) {
-    std::fputc(0, told);
-    std::fclose(told);
-  }
-  if (std::FILE* answer = std::fopen(gate, "rb")) {
-    std::fgetc(answer);
-    std::fclose(answer);
-  }
-}
 
 Status tooLarge(unsigned long long available, InputBytes& bytes) {
   bytes.available = available;
@@ -40,7 +23,6 @@ Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& pa
                     const std::function<bool()>& unchanged, InputBytes& bytes) {
   if (size > limit) return tooLarge(limit, bytes);
   auto buffer = std::make_shared<OwnBytes>(size);
-  passReadGate();
   const size_t pieces = (size + kReadPieceBytes - 1) / kReadPieceBytes;
   std::vector<Status> read(pieces);
   parallel(pieces, [&](size_t i) {
@@ -61,23 +43,25 @@ Status readToEnd(unsigned long long limit,
                  const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes) {
   auto buffer = std::make_shared<ByteBuffer>();
+  // The bytes read so far; the buffer's size beyond them is room for more,
+  // grown by doubling, so that no byte is zeroed twice however little each
+  // read gives.
+  size_t filled = 0;
   for (;;) {
-    if (buffer->size() > limit) return tooLarge(limit, bytes);
-    if (buffer->capacity() == buffer->size()) {
+    if (filled > limit) return tooLarge(limit, bytes);
+    if (filled == buffer->size()) {
       // One byte past the limit tells that the input exceeds it.
       const unsigned long long most = limit == ~0ull ? limit : limit + 1;
-      buffer->reserve(
+      buffer->resize(
           static_cast<size_t>(std::min<unsigned long long>(buffer->size() * 2 + (1 << 16), most)));
     }
-    const size_t old = buffer->size();
-    const size_t room = std::max<size_t>(buffer->capacity() - old, 1);
-    buffer->resize(old + room);
     size_t got = 0;
-    const Status read = readSome(&(*buffer)[old], room, &got);
-    buffer->resize(old + got);
+    const Status read = readSome(&(*buffer)[filled], buffer->size() - filled, &got);
     if (!read.ok()) return read;
     if (got == 0) break;
+    filled += got;
   }
+  buffer->resize(filled);
   bytes.data = buffer->data();
   bytes.size = buffer->size();
   bytes.owner = std::move(buffer);

@@ -29,6 +29,24 @@ Status readPiece(int fd, char* to, size_t n, off_t offset) {
   return Status();
 }
 
+// The tests' gate (test_knobs.h): tells the test that the size is taken
+// and waits until it has changed the file.
+void passReadGate() {
+  const char* gate = testKnobs().readGate;
+  if (*gate == '\0') return;
+  char byte = 0;
+  int fd = ::open(gate, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::write(fd, &byte, 1) != 1) byte = 1;
+    ::close(fd);
+  }
+  fd = ::open(gate, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::read(fd, &byte, 1) != 1) byte = 1;
+    ::close(fd);
+  }
+}
+
 bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -39,6 +57,7 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
                    InputBytes& bytes) {
   const size_t size = static_cast<size_t>(before.st_size);
+  passReadGate();
   const auto read = [fd](char* to, size_t n, size_t offset) {
     return readPiece(fd, to, n, static_cast<off_t>(offset));
   };

@@ -6,6 +6,7 @@
 
 #include "platform/input_file.h"
 #include "platform/input_file_parts.h"
+#include "platform/last_error_windows.h"
 #include "platform/test_knobs.h"
 #include "platform/windows_text.h"
 
@@ -39,9 +40,9 @@ Status readPiece(HANDLE file, char* to, size_t n, unsigned long long offset) {
     DWORD got = 0;
     const DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
     if (!ReadFile(file, to, chunk, &got, &at)) {
-      const DWORD why = GetLastError();
-      if (why == ERROR_HANDLE_EOF) return Status::Error(kInputChanged);
-      return Status::Error(static_cast<int>(why));
+      const Status failed = lastErrorStatus();
+      if (failed.code() == ERROR_HANDLE_EOF) return Status::Error(kInputChanged);
+      return failed;
     }
     if (got == 0) return Status::Error(kInputChanged);
     to += got;
@@ -66,7 +67,7 @@ Status readRegular(HANDLE file, size_t size, const ParallelRun& parallel, InputB
   unsigned long long sizeBefore = 0, writtenBefore = 0;
   const unsigned long long limit = availableMemoryBytes();
   if (size <= limit && !sizeAndTime(file, sizeBefore, writtenBefore)) {
-    return Status::Error(static_cast<int>(GetLastError()));
+    return lastErrorStatus();
   }
   const auto read = [file](char* to, size_t n, size_t offset) {
     return readPiece(file, to, n, offset);
@@ -89,10 +90,9 @@ Status readStream(HANDLE file, InputBytes& bytes) {
         DWORD done = 0;
         *got = 0;
         if (!ReadFile(file, to, chunk, &done, nullptr)) {
-          const DWORD why = GetLastError();
+          const Status failed = lastErrorStatus();
           // A pipe whose writer has gone is at its end.
-          if (why == ERROR_BROKEN_PIPE) return Status();
-          return Status::Error(static_cast<int>(why));
+          return failed.code() == ERROR_BROKEN_PIPE ? Status() : failed;
         }
         *got = done;
         return Status();
@@ -113,7 +113,7 @@ unsigned long long availableMemoryBytes() {
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {
   HANDLE file = openToRead(path, false);
-  if (file == INVALID_HANDLE_VALUE) return Status::Error(static_cast<int>(GetLastError()));
+  if (file == INVALID_HANDLE_VALUE) return lastErrorStatus();
   // A pipe or a device has no identity to compare.
   if (!identify(file, identity)) identity = FileIdentity();
   LARGE_INTEGER size;

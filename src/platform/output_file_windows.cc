@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "platform/last_error_windows.h"
 #include "platform/output_file.h"
 #include "platform/signal_cleanup.h"
 #include "platform/windows_text.h"
@@ -102,7 +103,7 @@ Status OutputFile::open(const std::string& path) {
     HANDLE old = CreateFileW(wide.c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (old == INVALID_HANDLE_VALUE) return Status::Error(static_cast<int>(GetLastError()));
+    if (old == INVALID_HANDLE_VALUE) return lastErrorStatus();
     CloseHandle(old);
   }
   HANDLE file = createNewFile(folderOf(wide));
@@ -121,7 +122,7 @@ Status OutputFile::putInPlace() {
     BOOL moved = ReplaceFileW(target.c_str(), gNewName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                               nullptr, nullptr);
     if (!moved) moved = MoveFileExW(gNewName, target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!moved) return Status::Error(static_cast<int>(GetLastError()));
+    if (!moved) return lastErrorStatus();
     gNamed = false;
   }
   return Status();
