@@ -30,9 +30,10 @@ size_t transcriptBytes(const InputText& inpf) {
 
 // The transcript is most of the output file; writing it and preparing the
 // join's stages (building its indexes) need each other's nothing, so with
-// threads to spare they run side by side. Returns the prepared stages.
-PreparedStages writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf,
-                                            const Relation& result, WorkerPool& pool) {
+// threads to spare they run side by side. Adds the stages of `result` to
+// `prepared`.
+void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, const Relation& result,
+                                  WorkerPool& pool, PreparedStages& prepared) {
   std::exception_ptr failed;
   auto write = [&] {
     try {
@@ -47,16 +48,14 @@ PreparedStages writeTranscriptWhileIndexing(const InputText& inpf, OutputStream&
                       transcriptBytes(inpf) >= kTranscriptMorsels * pool.morselBytes() &&
                       tryStartThread(writer, write);
   if (!beside) write();
-  PreparedStages prepared;
   try {
-    prepared = prepareStages(result.tuples, pool);
+    prepared.add(result.tuples, pool);
   } catch (...) {
     if (beside) writer.join();
     throw;
   }
   if (beside) writer.join();
   if (failed) std::rethrow_exception(failed);
-  return prepared;
 }
 
 }  // namespace
@@ -81,12 +80,14 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   }
 
   Relation result;
+  // What making the result's rows needs beyond its stages, made once each.
+  PreparedStages prepared;
   {
     RunStats::Phase phase("join plan");
-    result = evaluateJoinChain(queryList, relations, pool, console);
+    result = evaluateJoinChain(queryList, relations, pool, console, prepared);
   }
   progressPhase(ProgressPhase::kWriting);
-  const PreparedStages prepared = writeTranscriptWhileIndexing(inpf, outf, result, pool);
+  writeTranscriptWhileIndexing(inpf, outf, result, pool, prepared);
   RunStats::Phase phase("rows");
   writeResult(result, outf, pool, prepared);
 }

@@ -6,7 +6,7 @@
 
 Relation evaluateJoinChain(const std::vector<std::string>& queryList,
                            const std::vector<Relation>& relations, WorkerPool& pool,
-                           std::ostream& console) {
+                           std::ostream& console, PreparedStages& prepared) {
   Relation result;
   if (queryList.empty()) return result;
 
@@ -31,17 +31,20 @@ Relation evaluateJoinChain(const std::vector<std::string>& queryList,
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
         // What earlier products of the name made is dropped.
-        result = naturalJoinStep(result, block, plan, pool);
+        result = naturalJoinStep(result, block, plan, pool, &prepared);
         next = result;
       } else {
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
-        Relation product = productStep(result, block, pool);
+        Relation product = productStep(result, block, pool, &prepared);
         next.attrs = std::move(product.attrs);
         next.tuples.appendList(product.tuples);
       }
     }
     result = std::move(next);
+    // A stage that no tuple of the result passes through any more is never
+    // needed again; its index would only take memory.
+    prepared.keepOnly(result.tuples);
   }
   return result;
 }

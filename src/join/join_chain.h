@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "join/prepared_stages.h"
 #include "join/worker_pool.h"
 #include "model/relation.h"
 
@@ -15,10 +16,12 @@
 // otherwise. Writes the pair trace lines to `console` as it goes. An entry
 // that names no block leaves the result without tuples, the first one
 // without attributes too (the reader's warnings say so, with the line).
-// Reads the blocks only. Tuples are made later (join/pipeline.h), but for those that
-// pass through too many stages, which are made on `pool`'s threads.
+// Reads the blocks only. Tuples are made later (join/pipeline.h), but for
+// those that pass through too many stages, which are made on `pool`'s
+// threads; the stages prepared for that which the result still has are
+// left in `prepared`, for its rows.
 Relation evaluateJoinChain(const std::vector<std::string>& queryList,
                            const std::vector<Relation>& relations, WorkerPool& pool,
-                           std::ostream& console);
+                           std::ostream& console, PreparedStages& prepared);
 
 #endif  // RELJOIN_JOIN_JOIN_CHAIN_H_

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "join/prepared_stages.h"
 #include "join/worker_pool.h"
 #include "model/relation.h"
 
@@ -35,8 +36,10 @@ JoinPlan markSharedAttrs(const Relation& result, const Relation& block);
 // and each left tuple followed by "," and each right tuple, in the order of
 // nested loops over result's tuples and then block's. Tuples are made later
 // (join/pipeline.h), but for those of a result already passed through
-// kMaxStages stages, which are made and stored on `pool`'s threads first.
-Relation productStep(const Relation& result, const Relation& block, WorkerPool& pool);
+// kMaxStages stages, which are made and stored on `pool`'s threads first,
+// with the stages that needs prepared in `*prepared` (see withStage).
+Relation productStep(const Relation& result, const Relation& block, WorkerPool& pool,
+                     PreparedStages* prepared = nullptr);
 
 // The natural join of result and block as `plan` says: result's attributes
 // followed by the appended block attributes, and one tuple per pair of
@@ -44,6 +47,6 @@ Relation productStep(const Relation& result, const Relation& block, WorkerPool& 
 // appended field of the right one), in the order of nested loops over
 // result's tuples and then block's. Tuples are made as for productStep.
 Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan,
-                         WorkerPool& pool);
+                         WorkerPool& pool, PreparedStages* prepared = nullptr);
 
 #endif  // RELJOIN_JOIN_JOIN_STEPS_H_

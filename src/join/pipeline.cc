@@ -91,20 +91,22 @@ TupleSegment storeSegment(const TupleSegment& segment, const PreparedStages& pre
 }
 
 TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage,
-                    WorkerPool& pool) {
+                    WorkerPool& pool, PreparedStages* prepared) {
   // The segments stored first mostly share their stages: prepared together,
   // each stage is prepared once.
   TupleList full;
   for (const TupleSegment& segment : left.segments()) {
     if (segment.base.count > 0 && segment.stages.size() >= kMaxStages) full.appendSegment(segment);
   }
-  const PreparedStages prepared = prepareStages(full, pool);
+  PreparedStages forThisCall;
+  if (prepared == nullptr) prepared = &forThisCall;
+  prepared->add(full, pool);
   TupleList out;
   for (const TupleSegment& segment : left.segments()) {
     if (segment.base.count == 0) continue;
     TupleSegment extended;
     if (segment.stages.size() >= kMaxStages) {
-      extended = storeSegment(segment, prepared, pool);
+      extended = storeSegment(segment, *prepared, pool);
       if (extended.base.count == 0) continue;
     } else {
       extended = segment;

@@ -46,9 +46,11 @@ TupleSegment storeSegment(const TupleSegment& segment, const PreparedStages& pre
 
 // The tuples of `left`, each passed through `stage`, in order: every segment
 // of `left` gains the stage. A segment that has kMaxStages already is made
-// and stored first, on `pool`'s threads; nothing else is made.
+// and stored first, on `pool`'s threads; nothing else is made. The stages
+// that storing needs are looked up in, and added to, `*prepared`, so that a
+// chain of steps prepares each stage once; without it, for this call alone.
 TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage,
-                    WorkerPool& pool);
+                    WorkerPool& pool, PreparedStages* prepared = nullptr);
 
 // Every tuple of `list` as its own string: for tests and small lists.
 std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool);

@@ -75,6 +75,18 @@ bool PreparedStages::covers(const TupleList& list) const {
   return true;
 }
 
+void PreparedStages::keepOnly(const TupleList& list) {
+  if (stages_.empty()) return;
+  std::unordered_map<const Stage*, Entry> kept;
+  for (const TupleSegment& segment : list.segments()) {
+    for (const std::shared_ptr<const Stage>& stage : segment.stages) {
+      auto found = stages_.find(stage.get());
+      if (found != stages_.end()) kept.insert(*found);
+    }
+  }
+  stages_ = std::move(kept);
+}
+
 PreparedStages prepareStages(const TupleList& list, WorkerPool& pool) {
   PreparedStages prepared;
   prepared.add(list, pool);

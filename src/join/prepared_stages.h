@@ -50,6 +50,8 @@ class PreparedStages {
   void add(const TupleList& list, WorkerPool& pool);
   // True when every stage of `list` that has rows to take is prepared.
   bool covers(const TupleList& list) const;
+  // Forgets every stage that no segment of `list` passes through.
+  void keepOnly(const TupleList& list);
   // The prepared form of `stage`, which must be prepared.
   const PreparedStage& of(const Stage& stage) const { return *stages_.at(&stage).prepared; }
 

@@ -120,7 +120,9 @@ TEST(EvaluateJoinChain, Table) {
     SCOPED_TRACE(c.what);
     std::vector<Relation> relations = c.relations;
     std::ostringstream console;
-    const Relation result = evaluateJoinChain(c.queryList, relations, testPool(), console);
+    PreparedStages prepared;
+    const Relation result =
+        evaluateJoinChain(c.queryList, relations, testPool(), console, prepared);
     EXPECT_EQ(body(result), c.result);
     EXPECT_EQ(console.str(), c.console);
     EXPECT_EQ(dump(relations), dump(c.relations)) << "blocks are only read";
@@ -154,7 +156,8 @@ TEST(EvaluateJoinChain, LongChainOfJoins) {
   relations[0].tuples.append("1,u0");
   relations[0].tuples.append("2,v0");
   std::ostringstream console;
-  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console);
+  PreparedStages prepared;
+  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console, prepared);
   EXPECT_EQ(body(result), header + ")[" + row1 + "|" + row2 + "]");
 }
 
@@ -178,7 +181,8 @@ TEST(EvaluateJoinChain, LongChainOfProducts) {
     row += (i ? ",v" : "v") + n;
   }
   std::ostringstream console;
-  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console);
+  PreparedStages prepared;
+  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console, prepared);
   EXPECT_EQ(body(result), header + ")[" + row + "]");
 }
 

@@ -121,6 +121,36 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
   }
 }
 
+TEST(Pipeline, PreparedStagesForgetWhatNoTupleStillPassesThrough) {
+  Relation ra = makeRelation("A", {{"k", "int"}}, {"1", "2"});
+  Relation rb = makeRelation("B", {{"k", "int"}}, {"2", "3"});
+  Relation rc = makeRelation("C", {{"z", "int"}}, {"7"});
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
+  Relation abc = productStep(ab, rc, testPool());
+  PreparedStages prepared = prepareStages(abc.tuples, testPool());
+  ASSERT_TRUE(prepared.covers(abc.tuples));
+  prepared.keepOnly(ab.tuples);
+  EXPECT_TRUE(prepared.covers(ab.tuples)) << "the join's stage is still passed through";
+  EXPECT_FALSE(prepared.covers(abc.tuples)) << "the product's stage is forgotten";
+  prepared.keepOnly(TupleList());
+  EXPECT_FALSE(prepared.covers(ab.tuples));
+}
+
+TEST(Pipeline, StagesPreparedToStoreASegmentAreKeptForTheStepsAfter) {
+  const Relation s = makeRelation("S", {{"k", "int"}}, {"1", "2"});
+  Relation result = makeRelation("R", {{"k", "int"}}, {"2", "1", "3"});
+  PreparedStages prepared;
+  const auto joinS = [&] {
+    result = naturalJoinStep(result, s, markSharedAttrs(result, s), testPool(), &prepared);
+  };
+  for (size_t i = 0; i < kMaxStages; ++i) joinS();
+  EXPECT_FALSE(prepared.covers(result.tuples)) << "nothing is made before a segment is full";
+  const TupleList full = result.tuples;
+  joinS();
+  EXPECT_TRUE(prepared.covers(full)) << "the stages that storing the full segment took";
+  EXPECT_EQ(collectTuples(result.tuples, testPool()), (std::vector<std::string>{"2", "1"}));
+}
+
 TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   // Lines with blanks are copied, the others stay in the input: the block is
   // several runs, on both sides of the join.
