@@ -61,15 +61,18 @@ size_t lineCount(std::string_view lines) {
 
 void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
                const RowSink& sink) {
+  // Stages the caller has not prepared are prepared here, beside a copy of
+  // what it has (a copy shares the prepared forms, not rebuilds them).
+  PreparedStages completed;
+  const PreparedStages* stages = &prepared;
   if (!prepared.covers(list)) {
-    PreparedStages all = prepared;
-    all.add(list, pool);
-    writeRows(list, all, pool, sink);
-    return;
+    completed = prepared;
+    completed.add(list, pool);
+    stages = &completed;
   }
   std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
   for (const TupleSegment& segment : list.segments()) {
-    writeSegment(segment, prepared, pool, sink, makers);
+    writeSegment(segment, *stages, pool, sink, makers);
   }
 }
 

@@ -52,6 +52,23 @@ TupleTexts nestedProduct(const TupleTexts& left, const TupleTexts& right) {
   return out;
 }
 
+// A(k, x), B(k, y) and C(z, w) over the given texts; A joined with B on k,
+// and that join's product with C.
+struct JoinThenProduct {
+  Relation b;
+  Relation ab;
+  Relation abc;
+};
+
+JoinThenProduct joinThenProduct(const TupleTexts& a, const TupleTexts& b, const TupleTexts& c) {
+  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
+  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
+  Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
+  Relation abc = productStep(ab, rc, testPool());
+  return {rb, ab, abc};
+}
+
 struct PoolShape {
   int threads;
   size_t morselBytes;
@@ -65,13 +82,8 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   const TupleTexts a = rows(300, 40, "a", 1);
   const TupleTexts b = rows(200, 40, "b", 2);
   const TupleTexts c = rows(50, 40, "c", 3);
-  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
-  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
-  Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
-
-  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
+  const auto [rb, ab, abc] = joinThenProduct(a, b, c);
   TupleTexts abWant = nestedJoin(a, b);
-  Relation abc = productStep(ab, rc, testPool());
   TupleTexts abcWant = nestedProduct(abWant, c);
   // B again, now on k and y, takes the rows of the first join through a
   // second stage.
@@ -97,11 +109,7 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
   const TupleTexts a = rows(60, 7, "a", 6);
   const TupleTexts b = rows(40, 7, "b", 7);
   const TupleTexts c = rows(5, 7, "c", 8);
-  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
-  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
-  Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
-  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
-  Relation abc = productStep(ab, rc, testPool());
+  const auto [rb, ab, abc] = joinThenProduct(a, b, c);
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
     const PreparedStages prepared = prepareStages(ab.tuples, pool);
