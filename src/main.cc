@@ -65,12 +65,12 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (Status read = readInputFile(input.path.c_str(), parallel, bytes, inputIdentity); !read.ok()) {
     return fail(inputFailureText(inputPath, read, bytes));
   }
-  if (isSameFile(output.path.c_str(), inputIdentity)) {
-    return fail("input file '" + inputPath + "' and output file '" + outputPath +
-                "' are the same file; nothing written");
-  }
   OutputFile outputFile;
-  if (Status opened = outputFile.open(output.path); !opened.ok()) {
+  if (Status opened = outputFile.open(output.path, inputIdentity); !opened.ok()) {
+    if (opened.code() == kOutputIsTheInput) {
+      return fail("input file '" + inputPath + "' and output file '" + outputPath +
+                  "' are the same file; nothing written");
+    }
     return fail("cannot open output file '" + outputPath + "': " + opened.text());
   }
   bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);

@@ -1,16 +1,9 @@
 #ifndef RELJOIN_PLATFORM_INPUT_FILE_H_
 #define RELJOIN_PLATFORM_INPUT_FILE_H_
 
+#include "platform/file_identity.h"
 #include "platform/input_bytes.h"
 #include "platform/status.h"
-
-// Which file was read: on POSIX its device and inode; on Windows its
-// volume's serial number and its file index. Both zero where the system
-// cannot tell.
-struct FileIdentity {
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-};
 
 // Reads the whole file at `path` (a regular file, a pipe, a FIFO or a
 // device) into `bytes`, and says in `identity` which file it was. A regular
@@ -18,12 +11,16 @@ struct FileIdentity {
 // memory it lands in is spread over the threads. Fails with kInputTooLarge
 // once the input would exceed the memory that the system has available,
 // rather than let it take all of it, and with kInputChanged when the file
-// changed while it was read.
+// changed while it was read: its size, its time of modification or its
+// time of change (of its inode: any write, or a time set back by hand)
+// differs after the read from before.
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity);
 
+#ifdef _WIN32
 // True when `path` names the file `identity`, through any link or spelling.
 bool isSameFile(const char* path, const FileIdentity& identity);
+#endif
 
 // The bytes of memory that the system has available for a new process's
 // use, without swapping; the RELJOIN_TEST_MEMORY_BYTES knob stands in for it

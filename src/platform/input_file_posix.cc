@@ -53,7 +53,8 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 
 // A regular file of `before.st_size` bytes, read in pieces on the threads
 // of `parallel`. The file must look after the read as it did before: the
-// same size, nothing past it, the same time of change.
+// same size, nothing past it, the same times of modification and of change.
+// The time of change is the one that a writer cannot set back by hand.
 Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
                    InputBytes& bytes) {
   const size_t size = static_cast<size_t>(before.st_size);
@@ -65,7 +66,8 @@ Status readRegular(int fd, const struct stat& before, const ParallelRun& paralle
     char past;
     struct stat after;
     return ::pread(fd, &past, 1, static_cast<off_t>(size)) == 0 && fstat(fd, &after) == 0 &&
-           after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim);
+           after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
+           sameTime(after.st_ctim, before.st_ctim);
   };
   return readInPieces(size, availableMemoryBytes(), parallel, read, unchanged, bytes);
 }
@@ -128,9 +130,4 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
   Status read = regular ? readRegular(fd, info, parallel, bytes) : readStream(fd, bytes);
   ::close(fd);
   return read;
-}
-
-bool isSameFile(const char* path, const FileIdentity& identity) {
-  struct stat info;
-  return stat(path, &info) == 0 && info.st_dev == identity.device && info.st_ino == identity.inode;
 }

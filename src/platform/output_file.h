@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/status.h"
 #include "platform/writable_file.h"
 
 struct PathEnd;  // path_walk_posix.h
+struct stat;     // <sys/stat.h>
+
+// open()'s failure when the output is the input file itself, under this or
+// any other name: nothing was opened. (Below the input's own codes.)
+constexpr int kOutputIsTheInput = -3;
 
 // The file that a run writes its result to.
 //
@@ -22,11 +28,12 @@ struct PathEnd;  // path_walk_posix.h
 // new output: 0666 less the umask); a symbolic link stays a link, and the
 // file it points to is replaced.
 //
-// Everything else is opened, emptied and written in place, as a plain open
-// for writing would: a file with more than one hard link (but in a shared
-// sticky folder, where the link may be another user's trap), a FIFO, a device,
-// a file in a folder where no new file may be created, or one whose owner or
-// extended attributes the new file could not keep. The caller's standard
+// These are opened, emptied and written in place, as a plain open for
+// writing would: a file with more than one hard link (but in another user's
+// ground, see below, where the link may be that user's trap), a FIFO, a
+// device, a file in a folder where no new file may be created (no
+// permission), or one whose owner or extended attributes the new file could
+// not keep. The caller's standard
 // output or error (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or any name of
 // the same file) is neither emptied nor replaced: the run writes through
 // that descriptor, at its position.
@@ -38,7 +45,13 @@ struct PathEnd;  // path_walk_posix.h
 // a symbolic link, a file or a FIFO owned neither by this process's user
 // nor by the folder's owner is refused with EACCES, whatever the system's
 // protected_* settings: such a link is not followed, and such a file is not
-// opened. More than 40 symbolic links on the way fail with ELOOP.
+// opened. A folder that another user controls (isAnotherUsersGround) is
+// treated alike: a link of that user's leads only to that user's own files
+// (walkPath), a FIFO or device of theirs is refused with EACCES, and a file
+// with several links there is replaced, never written in place (EACCES
+// where it cannot be). Each of these is decided from what was opened: the
+// open descriptor's own fstat. More than 40 symbolic links on the way fail
+// with ELOOP.
 //
 // On Windows the new file always has a name (.reljoin-*.tmp beside the
 // output) and takes the output's place through ReplaceFileW, which keeps the
@@ -57,9 +70,13 @@ class OutputFile : public WritableFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens `path` for writing. Fails as opening the output in place would
-  // when it can be neither replaced nor opened. At most one OutputFile of a
-  // process may be open at a time.
-  Status open(const std::string& path);
+  // when it can be neither replaced nor opened; with kOutputIsTheInput,
+  // touching nothing, when it is the file `input`, however it is named; and
+  // with the reason, touching nothing, when the new file cannot be made for
+  // any reason but one of those that the class comment names for writing
+  // in place (no space, no inodes, a quota, descriptors, memory, an I/O
+  // error). At most one OutputFile of a process may be open at a time.
+  Status open(const std::string& path, const FileIdentity& input = FileIdentity());
 
   // Only between a successful open() and commit().
   Status append(const char* data, size_t n) override;
@@ -93,12 +110,18 @@ class OutputFile : public WritableFile {
   void release();
   // POSIX: the steps of open() once the output's folder is open.
   Status openAt(PathEnd& end);
+  Status refuseForeign(const struct stat& folder, const struct stat& entry,
+                       const PathEnd& end) const;
+  bool isTheInput(const struct stat& entry) const;
   Status openNew(PathEnd& end);
   Status openSystemLink(PathEnd& end);
+  Status replaceOrWriteInPlace(int fd, const struct stat& now, const struct stat& holder,
+                               PathEnd& end);
   Status writeInPlace(int fd);
   Status replaceWith(int fresh, bool isUnnamed, PathEnd& end);
 
   bool unnamed_;
+  FileIdentity input_;
   bool overExisting_ = false;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;

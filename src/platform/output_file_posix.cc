@@ -27,8 +27,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads gNewFolder");
 
 // open()'s answer when the output's name changed between looking at it and
-// opening it: the caller looks again.
-constexpr int kLookAgain = -1;
+// opening it: the caller looks again. Never leaves open(), and apart from
+// the program's other codes.
+constexpr int kLookAgain = -1000;
 
 Status lookAgain() { return Status::Error(kLookAgain); }
 
@@ -66,18 +67,20 @@ void forgetNewName(int folder) {
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// An unnamed new file in `folder`, or -1. It can get a name later only
-// through /proc, so without /proc there is none.
+// An unnamed new file in `folder`, or -1 with errno set. It can get a name
+// later only through /proc, so without /proc there is none.
 int createUnnamed(int folder) {
 #ifdef O_TMPFILE
   const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0 && access(descriptorPath(fd).c_str(), F_OK) != 0) {
     ::close(fd);
+    errno = EOPNOTSUPP;
     return -1;
   }
   return fd;
 #else
   (void)folder;
+  errno = EOPNOTSUPP;
   return -1;
 #endif
 }
@@ -89,32 +92,64 @@ int createHidden(int folder) {
   });
 }
 
-// A new file in `folder` with permission bits `perms` and, when `old` is
-// given, the owner, group and extended attributes (ACLs among them) of the
-// open file `oldFd`: unnamed when `unnamed` and the file system allows,
-// else named gNewName. Returns its descriptor, or -1 when no such file can
-// be made.
-int createNewFile(int folder, bool unnamed, mode_t perms, const struct stat* old, int oldFd,
-                  bool& isUnnamed) {
-  int fd = unnamed ? createUnnamed(folder) : -1;
-  isUnnamed = fd >= 0;
-  if (fd < 0) fd = createHidden(folder);
-  if (fd < 0) return -1;
-  struct stat now;
-  bool kept = fstat(fd, &now) == 0;
-  if (kept && old != nullptr && (now.st_uid != old->st_uid || now.st_gid != old->st_gid)) {
-    kept = fchown(fd, old->st_uid, old->st_gid) == 0;
+// True when making the new file failed with `made` for one of the reasons
+// for which the output is written in place instead: no permission to
+// create a file in the folder, or an owner, permission bits or extended
+// attributes that the new file may not have. Any other reason (no space, no
+// inodes, a quota, descriptors, memory, an I/O error) would fail the run
+// later too, and writing in place would then cost the output its content.
+bool mayWriteInPlaceInstead(const Status& made) {
+  switch (made.code()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case EINVAL:
+    case E2BIG:
+    case ERANGE:
+      return true;
+    default:
+      return false;
   }
-  if (kept && (now.st_mode & 07777) != perms) kept = fchmod(fd, perms) == 0;
+}
+
+// Gives the new file of `fd` the owner, group and permission bits `perms`
+// and, when `old` is given, the owner, group and extended attributes (ACLs
+// among them) of the open file `oldFd`.
+Status keepAttributes(int fd, mode_t perms, const struct stat* old, int oldFd) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return Status::Error(errno);
+  if (old != nullptr && (now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+      fchown(fd, old->st_uid, old->st_gid) != 0) {
+    return Status::Error(errno);
+  }
+  if ((now.st_mode & 07777) != perms && fchmod(fd, perms) != 0) return Status::Error(errno);
   // After the owner: a change of owner drops some attributes (file
   // capabilities) that the old file kept.
-  if (kept && old != nullptr) kept = copyExtendedAttributes(oldFd, fd).ok();
-  if (!kept) {
-    ::close(fd);
+  return old != nullptr ? copyExtendedAttributes(oldFd, fd) : Status();
+}
+
+// Puts in `*fd` a new file in `folder` with permission bits `perms` and,
+// when `old` is given, what keepAttributes() keeps of it: unnamed when
+// `unnamed` and the file system allows, else named gNewName.
+Status createNewFile(int folder, bool unnamed, mode_t perms, const struct stat* old, int oldFd,
+                     int* fd, bool& isUnnamed) {
+  *fd = unnamed ? createUnnamed(folder) : -1;
+  isUnnamed = *fd >= 0;
+  // Whatever stopped the unnamed file (a file system without them, say),
+  // the named one gives the reason that counts.
+  if (*fd < 0) *fd = createHidden(folder);
+  if (*fd < 0) return Status::Error(errno);
+  const Status kept = keepAttributes(*fd, perms, old, oldFd);
+  if (!kept.ok()) {
+    ::close(*fd);
+    *fd = -1;
     if (!isUnnamed) forgetNewName(folder);
-    return -1;
   }
-  return fd;
+  return kept;
 }
 
 mode_t currentUmask() {
@@ -169,7 +204,8 @@ void removeUnfinishedOutput() {
   if (gNamed.load()) unlinkat(gNewFolder.load(), gNewName, 0);
 }
 
-Status OutputFile::open(const std::string& path) {
+Status OutputFile::open(const std::string& path, const FileIdentity& input) {
+  input_ = input;
   // A name that ends with '/' is a folder, which the plain open refuses
   // without writing anything.
   if (path.empty() || path.back() == '/') return openInPlace(path);
@@ -185,11 +221,32 @@ Status OutputFile::open(const std::string& path) {
   return Status::Error(EAGAIN);
 }
 
+bool OutputFile::isTheInput(const struct stat& entry) const {
+  return input_.known() && entry.st_dev == input_.device && entry.st_ino == input_.inode;
+}
+
+Status OutputFile::refuseForeign(const struct stat& folder, const struct stat& entry,
+                                 const PathEnd& end) const {
+  // Another user's file or FIFO in a shared sticky folder may be a trap:
+  // writing it could hand the output to them or overwrite what a link of
+  // theirs points to. So may their FIFO or device in any folder of theirs,
+  // or what a link of theirs led to that is not their own.
+  const bool planted =
+      (S_ISREG(entry.st_mode) || S_ISFIFO(entry.st_mode)) && plantedByAnotherUser(folder, entry);
+  if (planted || isForeignSpecialFile(folder, entry) || !end.allows(entry)) {
+    return Status::Error(EACCES);
+  }
+  return Status();
+}
+
 Status OutputFile::openSystemLink(PathEnd& end) {
   // /dev/stdout, /dev/fd/N and /proc/self/fd/N: the caller's own open
   // descriptor, written at its position, as a shell's redirection is.
   const int own = ownDescriptorNamed(end);
   if (own >= 0) {
+    struct stat info;
+    if (fstat(own, &info) != 0) return Status::Error(errno);
+    if (isTheInput(info)) return Status::Error(kOutputIsTheInput);
     if (!openForWriting(own)) return Status::Error(EBADF);
     Status copied = copyOfDescriptor(own, &fd_);
     if (copied.ok()) mode_ = Mode::kInPlace;
@@ -215,12 +272,10 @@ Status OutputFile::openAt(PathEnd& end) {
     return errno == ENOENT ? openNew(end) : Status::Error(errno);
   }
   if (S_ISLNK(seen.st_mode)) return lookAgain();
-  // Another user's file or FIFO in a shared sticky folder may be a trap:
-  // writing it could hand the output to them or overwrite what a link of
-  // theirs points to.
-  if ((S_ISREG(seen.st_mode) || S_ISFIFO(seen.st_mode)) && plantedByAnotherUser(holder, seen)) {
-    return Status::Error(EACCES);
-  }
+  // Checked before the open too, so that a refused FIFO or device is never
+  // opened at all.
+  if (isTheInput(seen)) return Status::Error(kOutputIsTheInput);
+  if (Status refused = refuseForeign(holder, seen, end); !refused.ok()) return refused;
   // O_NONBLOCK until the file is known: opening a FIFO would wait for a
   // reader. O_NOFOLLOW: a link put in its place since fstatat fails here.
   int fd = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -235,35 +290,54 @@ Status OutputFile::openAt(PathEnd& end) {
     ::close(fd);
     return lookAgain();
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-
-  // A second hard link in a shared sticky folder may be another user's
-  // link to a file they could never write themselves: that file is left
-  // alone, and the name gets a new file of its own.
-  const bool linkedInShared = now.st_nlink > 1 && isSharedStickyFolder(holder);
-  if (S_ISREG(now.st_mode) && (now.st_nlink == 1 || linkedInShared) && standardStreamOf(now) < 0) {
-    bool isUnnamed = false;
-    const int fresh = createNewFile(folder, unnamed_, now.st_mode & 0777, &now, fd, isUnnamed);
-    if (fresh >= 0) {
-      ::close(fd);
-      overExisting_ = true;
-      return replaceWith(fresh, isUnnamed, end);
-    }
-    if (linkedInShared) {
-      ::close(fd);
-      return Status::Error(EACCES);
-    }
+  // Decided again from the open file itself: the inode number that the
+  // name had may belong to another file by now.
+  Status refused = isTheInput(now) ? Status::Error(kOutputIsTheInput) : Status();
+  if (refused.ok()) refused = refuseForeign(holder, now, end);
+  const int flags = refused.ok() ? fcntl(fd, F_GETFL) : 0;
+  if (refused.ok() && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    refused = Status::Error(errno);
   }
-  return writeInPlace(fd);
+  if (!refused.ok()) {
+    ::close(fd);
+    return refused;
+  }
+  return replaceOrWriteInPlace(fd, now, holder, end);
+}
+
+Status OutputFile::replaceOrWriteInPlace(int fd, const struct stat& now, const struct stat& holder,
+                                         PathEnd& end) {
+  // A second hard link in another user's ground may be that user's link to
+  // a file they could never write themselves: that file is left alone, and
+  // the name gets a new file of its own.
+  const bool linkedInOthersGround = now.st_nlink > 1 && isAnotherUsersGround(holder);
+  if (!S_ISREG(now.st_mode) || (now.st_nlink > 1 && !linkedInOthersGround) ||
+      standardStreamOf(now) >= 0) {
+    return writeInPlace(fd);
+  }
+  bool isUnnamed = false;
+  int fresh = -1;
+  const Status made =
+      createNewFile(end.folder.get(), unnamed_, now.st_mode & 0777, &now, fd, &fresh, isUnnamed);
+  if (made.ok()) {
+    ::close(fd);
+    overExisting_ = true;
+    return replaceWith(fresh, isUnnamed, end);
+  }
+  if (mayWriteInPlaceInstead(made) && !linkedInOthersGround) return writeInPlace(fd);
+  ::close(fd);
+  return mayWriteInPlaceInstead(made) ? Status::Error(EACCES) : made;
 }
 
 Status OutputFile::openNew(PathEnd& end) {
   bool isUnnamed = false;
+  int fresh = -1;
   const int folder = end.folder.get();
-  const int fresh = createNewFile(folder, unnamed_, 0666 & ~currentUmask(), nullptr, -1, isUnnamed);
-  if (fresh >= 0) return replaceWith(fresh, isUnnamed, end);
-  // No new file could be made beside it: create the output itself.
+  const Status made =
+      createNewFile(folder, unnamed_, 0666 & ~currentUmask(), nullptr, -1, &fresh, isUnnamed);
+  if (made.ok()) return replaceWith(fresh, isUnnamed, end);
+  if (!mayWriteInPlaceInstead(made)) return made;
+  // No new file may be made beside it: create the output itself.
   const int fd = openat(folder, end.name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? lookAgain() : Status::Error(errno);
@@ -278,6 +352,10 @@ Status OutputFile::writeInPlace(int fd) {
     const Status failed = Status::Error(errno);
     ::close(fd);
     return failed;
+  }
+  if (isTheInput(info)) {
+    ::close(fd);
+    return Status::Error(kOutputIsTheInput);
   }
   // The caller's standard output or error: written through that descriptor
   // at its position, so that nothing written there before is lost and the

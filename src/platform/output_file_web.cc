@@ -8,9 +8,11 @@
 
 #include "platform/output_file.h"
 
-Status OutputFile::open(const std::string& path) {
-  // Memory makes no unnamed files, so there is never a second descriptor.
+Status OutputFile::open(const std::string& path, const FileIdentity& input) {
+  // Memory makes no unnamed files, so there is never a second descriptor;
+  // the page names its input and output itself, never alike.
   static_cast<void>(unnamed_);
+  input_ = input;
   kept_ = -1;
   target_ = path;
   return openInPlace(path);

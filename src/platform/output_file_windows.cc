@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "platform/input_file.h"
 #include "platform/last_error_windows.h"
 #include "platform/output_file.h"
 #include "platform/signal_cleanup.h"
@@ -43,11 +44,14 @@ bool pickNewName(const std::wstring& folder) {
   return true;
 }
 
-// A new file in `folder` under a fresh name, or INVALID_HANDLE_VALUE. The
-// handler may delete it while it is open.
+// A new file in `folder` under a fresh name, or INVALID_HANDLE_VALUE with
+// the reason in GetLastError(). The handler may delete it while it is open.
 HANDLE createNewFile(const std::wstring& folder) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!pickNewName(folder)) return INVALID_HANDLE_VALUE;
+    if (!pickNewName(folder)) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
     gNamed = true;
     HANDLE file = CreateFileW(gNewName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -88,8 +92,10 @@ void removeUnfinishedOutput() {
   if (gNamed.load()) DeleteFileW(gNewName);
 }
 
-Status OutputFile::open(const std::string& path) {
+Status OutputFile::open(const std::string& path, const FileIdentity& input) {
+  input_ = input;
   target_ = path;
+  if (isSameFile(path.c_str(), input_)) return Status::Error(kOutputIsTheInput);
   const std::wstring wide = widePath(path.c_str());
   if (wide.empty() || wide.back() == L'\\' || wide.back() == L'/') return openInPlace(path);
   DWORD attributes = 0;
@@ -107,8 +113,15 @@ Status OutputFile::open(const std::string& path) {
     CloseHandle(old);
   }
   HANDLE file = createNewFile(folderOf(wide));
-  // A folder where no new file may be made: the output is written in place.
-  if (file == INVALID_HANDLE_VALUE) return openInPlace(path);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A folder where no new file may be made: the output is written in
+    // place. Any other reason (a full disk, a quota, no handles left) would
+    // fail the run later too, and writing in place would then cost the
+    // output its content.
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return openInPlace(path);
+    return Status::Error(static_cast<int>(error));
+  }
   fd_ = HandleToLong(file);
   mode_ = Mode::kHidden;
   return Status();

@@ -63,6 +63,65 @@ bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry) {
   return isSharedStickyFolder(folder) && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
+bool isTrustedOwner(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+bool isAnotherUsersGround(const struct stat& folder) {
+  const bool groupMayWrite = (folder.st_mode & S_IWGRP) != 0 && folder.st_gid != getegid();
+  return !isTrustedOwner(folder.st_uid) || (folder.st_mode & S_IWOTH) != 0 || groupMayWrite;
+}
+
+bool isForeignSpecialFile(const struct stat& folder, const struct stat& entry) {
+  const bool special = S_ISFIFO(entry.st_mode) || S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode);
+  return special && !isTrustedOwner(entry.st_uid) && isAnotherUsersGround(folder);
+}
+
+namespace {
+
+// A symbolic link of another user's, being followed: once the walk has used
+// up the names that its text added (`pending` is back to `depth` names),
+// what it reached must be `owner`'s.
+// Times a link's name may change under the walk before it gives up with
+// the reason that the last look gave.
+constexpr int kMaxSwaps = 100;
+
+struct OwnerBound {
+  size_t depth;
+  uid_t owner;
+};
+
+// Checks the bounds whose link ends with `reached`, the stat of what the
+// walk reached with `left` names still pending, and drops them.
+Status checkBounds(std::vector<OwnerBound>& bounds, size_t left, const struct stat& reached) {
+  while (!bounds.empty() && bounds.back().depth == left) {
+    if (reached.st_uid != bounds.back().owner) return Status::Error(EACCES);
+    bounds.pop_back();
+  }
+  return Status();
+}
+
+Status checkBounds(std::vector<OwnerBound>& bounds, size_t left, int folder) {
+  if (bounds.empty() || bounds.back().depth != left) return Status();
+  struct stat reached;
+  if (fstat(folder, &reached) != 0) return Status::Error(errno);
+  return checkBounds(bounds, left, reached);
+}
+
+// The bounds left at the last name, which every link among them led to:
+// handed to the caller, which opens that name, after a first check on
+// `reached`, what the name stands for now.
+Status boundLastName(const std::vector<OwnerBound>& bounds, const struct stat& reached,
+                     PathEnd& end) {
+  if (bounds.empty()) return Status();
+  end.ownerBound = true;
+  end.owner = bounds.front().owner;
+  for (const OwnerBound& bound : bounds) {
+    if (bound.owner != end.owner) return Status::Error(EACCES);
+  }
+  return end.allows(reached) ? Status() : Status::Error(EACCES);
+}
+
+}  // namespace
+
 Status walkPath(const std::string& path, PathEnd& end) {
   if (path.empty()) return Status::Error(ENOENT);
   std::vector<std::string> pending;
@@ -70,17 +129,27 @@ Status walkPath(const std::string& path, PathEnd& end) {
   if (pending.empty()) pending.push_back(".");
   FolderHandle folder(::open(path[0] == '/' ? "/" : ".", kFolderFlags));
   if (folder.get() < 0) return Status::Error(errno);
+  // Links nest: a link met while following another one ends no later.
+  std::vector<OwnerBound> bounds;
   int links = 0;
+  int swaps = 0;
   std::string lastName;
   while (!pending.empty()) {
     std::string name = std::move(pending.back());
     pending.pop_back();
     const bool last = pending.empty();
-    if (name == "." && !last) continue;
+    if (name == "." && !last) {
+      if (Status held = checkBounds(bounds, pending.size(), folder.get()); !held.ok()) return held;
+      continue;
+    }
 
     struct stat entry;
     if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT || !last) return Status::Error(errno);
+      // A new file: the folder that will hold it is what a link led to.
+      struct stat holder;
+      if (fstat(folder.get(), &holder) != 0) return Status::Error(errno);
+      if (Status held = boundLastName(bounds, holder, end); !held.ok()) return held;
       lastName = std::move(name);
       break;
     }
@@ -90,6 +159,7 @@ Status walkPath(const std::string& path, PathEnd& end) {
       if (fstat(folder.get(), &holder) != 0) return Status::Error(errno);
       if (plantedByAnotherUser(holder, entry)) return Status::Error(EACCES);
       if (last && onProcFileSystem(folder.get())) {
+        if (Status held = boundLastName(bounds, entry, end); !held.ok()) return held;
         end.systemLink = true;
         end.folder = std::move(folder);
         end.name = std::move(name);
@@ -97,7 +167,17 @@ Status walkPath(const std::string& path, PathEnd& end) {
       }
       char target[PATH_MAX];
       const ssize_t n = readlinkat(folder.get(), name.c_str(), target, sizeof target);
+      if (n < 0 && errno == EINVAL && ++swaps < kMaxSwaps) {
+        // No link any more: another process put something else in its
+        // place since fstatat. The name is looked at again.
+        --links;
+        pending.push_back(std::move(name));
+        continue;
+      }
       if (n < 0) return Status::Error(errno);
+      if (!isTrustedOwner(entry.st_uid) && isAnotherUsersGround(holder)) {
+        bounds.push_back({pending.size(), entry.st_uid});
+      }
       if (n == 0) return Status::Error(ENOENT);
       if (static_cast<size_t>(n) >= sizeof target) return Status::Error(ENAMETOOLONG);
       const std::string to(target, static_cast<size_t>(n));
@@ -107,9 +187,12 @@ Status walkPath(const std::string& path, PathEnd& end) {
       }
       pushNames(to, pending);
       if (pending.empty()) pending.push_back(".");
+      // A text of slashes alone adds no name: it leads to the root itself.
+      if (Status held = checkBounds(bounds, pending.size(), folder.get()); !held.ok()) return held;
       continue;
     }
     if (last) {
+      if (Status held = boundLastName(bounds, entry, end); !held.ok()) return held;
       lastName = std::move(name);
       break;
     }
@@ -119,6 +202,7 @@ Status walkPath(const std::string& path, PathEnd& end) {
     FolderHandle next(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
     if (next.get() < 0) return Status::Error(errno);
     folder = std::move(next);
+    if (Status held = checkBounds(bounds, pending.size(), folder.get()); !held.ok()) return held;
   }
   end.systemLink = false;
   end.folder = std::move(folder);

@@ -50,6 +50,14 @@ struct PathEnd {
   // text is no path. Links elsewhere are followed, so `name` is no link
   // when the walk ended.
   bool systemLink = false;
+  // Set when a symbolic link of another user's led here: `name`, or the
+  // new file made under it, must be owned by that user (`owner`).
+  bool ownerBound = false;
+  uid_t owner = 0;
+
+  // True when `entry`, what `name` stands for now, may be used under the
+  // rule above.
+  bool allows(const struct stat& entry) const { return !ownerBound || entry.st_uid == owner; }
 };
 
 // True for a name that another user may have planted: in a sticky folder
@@ -62,10 +70,29 @@ bool plantedByAnotherUser(const struct stat& folder, const struct stat& entry);
 // True for a sticky folder that every user may write to, such as /tmp.
 bool isSharedStickyFolder(const struct stat& folder);
 
+// True for a folder that a user other than this process's and root controls:
+// one owned by such a user, one that every user may write to, or one that a
+// group other than this process's own may write to. What stands in it may
+// have been put there by that user, as in a shared /tmp.
+bool isAnotherUsersGround(const struct stat& folder);
+
+// True for an owner whose names are trusted anywhere: this process's user
+// and root.
+bool isTrustedOwner(uid_t owner);
+
+// True for a FIFO or a device in another user's ground, owned by someone
+// other than this process's user and root: opening it could hand the run's
+// bytes to that user, or wait for them.
+bool isForeignSpecialFile(const struct stat& folder, const struct stat& entry);
+
 // Walks `path` to its last name, following symbolic links (at most
-// kMaxLinks) and refusing a planted one anywhere, folders included. Fails
-// as opening `path` would: EACCES for a planted link, ELOOP for too many
-// links, ENOENT, ENOTDIR and the like.
+// kMaxLinks) and refusing a planted one anywhere, folders included. A link
+// that another user owns, in ground that user controls, is followed only to
+// what that user owns (a folder, the last name, or the folder that is to
+// hold a new last name): it cannot lead the run to a file of this user's or
+// root's. Fails as opening `path` would: EACCES for a planted link or one
+// that leads beyond its owner's own files, ELOOP for too many links,
+// ENOENT, ENOTDIR and the like.
 Status walkPath(const std::string& path, PathEnd& end);
 
 #endif  // RELJOIN_PLATFORM_PATH_WALK_POSIX_H_

@@ -306,4 +306,37 @@ TEST(InputFifo, IsReadLikeAFile) {
   EXPECT_TRUE(sameBytes("q(R)\nR(a int, b int)" + rows + "\nresult(a int,b int)\n" + rows, output));
 }
 
+// A path longer than the system takes in one piece (PATH_MAX) still names
+// one file: input and output the same, by the same or another spelling, is
+// refused and the file kept.
+TEST(SameFile, IsSeenOnPathsLongerThanPathMax) {
+  WorkDir dir;
+  // Two halves of 12 folders each, and the links a -> the first half and
+  // a/b -> the second, so that a/b/input.txt is a short name of the file.
+  const std::string folder(200, 'd');
+  std::string half;
+  std::string make;
+  for (int i = 0; i < 12; ++i) {
+    half += (half.empty() ? "" : "/") + folder;
+    make += "mkdir " + folder + " && cd " + folder + " && ";
+  }
+  dir.shell("(" + make + "true) && ln -s " + half + " a && cd a && (" + make + "true) && ln -s " +
+            half + " b");
+  const std::string path = half + "/" + half + "/input.txt";
+  ASSERT_GT(path.size(), 4096u);
+  writeFile(dir / "a/b/input.txt", kInput);
+
+  for (const std::string& output :
+       {path, half + "/./" + half + "/input.txt", std::string("a/b/input.txt")}) {
+    ProgramRun run = runReljoin({path, output}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "reljoin: input file '" + path + "' and output file '" + output +
+                           "' are the same file; nothing written\n");
+    std::string content;
+    ASSERT_TRUE(readFile(dir / "a/b/input.txt", content));
+    EXPECT_EQ(content, kInput);
+  }
+}
+
 }  // namespace

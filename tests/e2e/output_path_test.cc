@@ -178,21 +178,105 @@ const PlantedCase kPlantedCases[] = {
      "",
      "shared/out",
      kOutput},
-    // What the rule lets through: a link of the folder's owner, and any link
-    // in a folder without the sticky bit.
-    {"LinkOfTheFolderOwner",
+    // The folder's owner may lead only to their own files.
+    {"LinkOfTheFolderOwnerToAnotherFile",
      "chown nobody shared && ln -s ../target.txt shared/out && chown -h nobody shared/out",
      {"input.txt", "shared/out"},
+     2,
+     kRefusedOutput + "shared/out" + kDenied,
+     "target.txt",
+     "earlier content\n"},
+    // A folder that nobody owns, or that every user or another group may
+    // write, is nobody's ground as the sticky one is.
+    {"LinkInAnotherUsersFolder",
+     "mkdir theirs && ln -s ../private/victim theirs/out && chown -h nobody theirs theirs/out",
+     {"input.txt", "theirs/out"},
+     2,
+     kRefusedOutput + "theirs/out" + kDenied,
+     "private/victim",
+     "secret\n"},
+    {"LinkToAFolderInAnotherUsersFolder",
+     "mkdir theirs && ln -s ../private theirs/reports && chown -h nobody theirs theirs/reports",
+     {"input.txt", "theirs/reports/victim"},
+     2,
+     kRefusedOutput + "theirs/reports/victim" + kDenied,
+     "private/victim",
+     "secret\n"},
+    {"LinkInAFolderWithoutStickyBit",
+     "mkdir open && chmod 777 open && ln -s ../target.txt open/out && chown -h nobody open/out",
+     {"input.txt", "open/out"},
+     2,
+     kRefusedOutput + "open/out" + kDenied,
+     "target.txt",
+     "earlier content\n"},
+    {"LinkInAFolderAnotherGroupMayWrite",
+     "mkdir team && chgrp nogroup team && chmod 775 team && ln -s ../private/victim team/out && "
+     "chown -h nobody team/out",
+     {"input.txt", "team/out"},
+     2,
+     kRefusedOutput + "team/out" + kDenied,
+     "private/victim",
+     "secret\n"},
+    {"FifoInAnotherUsersFolder",
+     "mkdir theirs && mkfifo -m 622 theirs/out && chown nobody theirs theirs/out",
+     {"private/victim", "theirs/out"},
+     2,
+     kRefusedOutput + "theirs/out" + kDenied,
+     "private/victim",
+     "secret\n"},
+    // A second link there is left alone: the name gets a new file.
+    {"HardLinkInAnotherUsersFolder",
+     "mkdir theirs && ln private/victim theirs/out && chown nobody theirs",
+     {"input.txt", "theirs/out"},
+     0,
+     "",
+     "theirs/out",
+     kOutput},
+    {"HardLinkAtInputInAnotherUsersFolder",
+     "mkdir theirs && ln private/victim theirs/in.txt && chown nobody theirs",
+     {"theirs/in.txt", "out.txt"},
+     2,
+     kRefusedInput + "theirs/in.txt" + kDenied,
+     "private/victim",
+     "secret\n"},
+    {"LinkAtInputInAnotherUsersFolder",
+     "mkdir theirs && ln -s ../private/victim theirs/in.txt && chown -h nobody theirs "
+     "theirs/in.txt",
+     {"theirs/in.txt", "out.txt"},
+     2,
+     kRefusedInput + "theirs/in.txt" + kDenied,
+     "private/victim",
+     "secret\n"},
+    // What keeps working there: a colleague's link to their own file, root's
+    // links, and the user's own output, new or replaced.
+    {"ColleaguesLinkToTheirOwnFile",
+     "mkdir theirs && printf 'theirs\\n' >theirs/file && ln -s file theirs/out && "
+     "chown -h nobody theirs theirs/file theirs/out",
+     {"input.txt", "theirs/out"},
+     0,
+     "",
+     "theirs/file",
+     kOutput},
+    {"RootsLinkInAColleaguesFolder",
+     "mkdir theirs && ln -s ../target.txt theirs/out && chown nobody theirs",
+     {"input.txt", "theirs/out"},
      0,
      "",
      "target.txt",
      kOutput},
-    {"LinkInAFolderWithoutStickyBit",
-     "mkdir open && chmod 777 open && ln -s ../target.txt open/out && chown -h nobody open/out",
-     {"input.txt", "open/out"},
+    {"OwnOutputReplacedInAColleaguesFolder",
+     "mkdir theirs && chmod 777 theirs && printf 'old\\n' >theirs/out && chown nobody theirs",
+     {"input.txt", "theirs/out"},
      0,
      "",
-     "target.txt",
+     "theirs/out",
+     kOutput},
+    {"NewOutputInAColleaguesFolder",
+     "mkdir theirs && chmod 777 theirs && chown nobody theirs",
+     {"input.txt", "theirs/new"},
+     0,
+     "",
+     "theirs/new",
      kOutput},
 };
 
@@ -208,9 +292,9 @@ TEST_P(PlantedName, IsRefusedWhateverTheSystemSetting) {
   // A FIFO planted at the output gets a reader, so that a run that opened
   // it would not wait, and what it received is checked.
   struct stat planted;
-  const bool isFifo =
-      lstat((dir / "shared/out").c_str(), &planted) == 0 && S_ISFIFO(planted.st_mode);
-  const int fifo = isFifo ? open((dir / "shared/out").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  const std::string output = dir / c.args[1];
+  const bool isFifo = lstat(output.c_str(), &planted) == 0 && S_ISFIFO(planted.st_mode);
+  const int fifo = isFifo ? open(output.c_str(), O_RDONLY | O_NONBLOCK) : -1;
 
   ProgramRun run = runProgram(fault::kProgram, c.args, dir.path());
 
@@ -283,16 +367,36 @@ TEST(LinkChain, EndsWhereTheKernelsDoes) {
   }
 }
 
-// The user nobody, in a shared sticky folder, keeps swapping what shared/out
-// and shared/reports stand for: a hard link of its own file, a symbolic link
-// to root's private file, a link to a folder of its own and one to root's
+// The user nobody, in a folder of its ground, keeps swapping what out and
+// reports there stand for: a hard link of its own file, a symbolic link to
+// root's private file, a link to a folder of its own and one to root's
 // private folder. For a few seconds, root runs the program on both names
-// over and over: every run is refused, and root's file keeps its bytes.
-TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
+// over and over: no run writes root's file or nobody's file, and a run that
+// is not refused has made a file of its own.
+struct RaceGround {
+  const char* name;
+  const char* setup;  // makes `folder`, nobody's ground
+  const char* folder;
+  bool mayWriteThere;  // a run may succeed with a new file of root's there
+};
+
+void PrintTo(const RaceGround& c, std::ostream* os) { *os << c.name; }
+
+const RaceGround kRaceGrounds[] = {
+    {"SharedStickyFolder", "true", "shared", false},
+    {"FolderOfAnotherUser", "mkdir theirs && chown nobody theirs", "theirs", true},
+};
+
+class RenameRace : public testing::TestWithParam<RaceGround> {};
+
+TEST_P(RenameRace, AnotherUserNeverAimsTheWrites) {
   if (geteuid() != 0) GTEST_SKIP() << "an attacker of another user needs root";
+  const RaceGround& ground = GetParam();
+  const std::string folder = ground.folder;
   WorkDir dir;
   writeFile(dir / "input.txt", kInput);
-  dir.shell(std::string(kSharedFolders) + " && mkdir shared/own && chown nobody shared/own");
+  dir.shell(std::string(kSharedFolders) + " && " + ground.setup + " && mkdir " + folder +
+            "/own && chown nobody " + folder + "/own");
   const std::string victim = dir / "private/victim";
   const std::string privateDir = dir / "private";
 
@@ -308,7 +412,7 @@ TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
   };
   if (attacker == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
-        chdir((dir / "shared").c_str()) != 0) {
+        chdir((dir / folder).c_str()) != 0) {
       _exit(1);
     }
     writeFile("mine", "nobody's\n");
@@ -324,22 +428,25 @@ TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
   }
   Stop stop{attacker};
   // The race starts once both names are the attacker's.
-  for (int i = 0; i < 10000000 &&
-                  !(fault::exists(dir / "shared/out") && fault::exists(dir / "shared/reports"));
+  for (int i = 0; i < 10000000 && !(fault::exists(dir / (folder + "/out")) &&
+                                    fault::exists(dir / (folder + "/reports")));
        ++i) {
   }
   int runs = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (std::chrono::steady_clock::now() < end) {
-    for (const char* output : {"shared/out", "shared/reports/victim"}) {
+    for (const std::string& output : {folder + "/out", folder + "/reports/victim"}) {
       ProgramRun run = runProgram(fault::kProgram, {"input.txt", output}, dir.path());
       ++runs;
+      if (run.status == 0 && ground.mayWriteThere) continue;
       EXPECT_EQ(run.status, 2) << output << ": " << run.err;
       EXPECT_EQ(run.err, kRefusedOutput + output + kDenied);
     }
     std::string content;
     ASSERT_TRUE(readFile(victim, content));
     ASSERT_EQ(content, "secret\n") << "root's file was written after " << runs << " runs";
+    ASSERT_TRUE(readFile(dir / (folder + "/mine"), content));
+    ASSERT_EQ(content, "nobody's\n") << "nobody's file was written after " << runs << " runs";
   }
   int raw = 0;
   EXPECT_EQ(waitpid(attacker, &raw, WNOHANG), 0) << "the attacker stopped early";
@@ -348,6 +455,11 @@ TEST(RenameRace, AnotherUserNeverAimsTheWrites) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(info.st_nlink, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Grounds, RenameRace, testing::ValuesIn(kRaceGrounds),
+                         [](const testing::TestParamInfo<RaceGround>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // What the old output carried stays with the new one: its ACL and its
 // extended attributes.

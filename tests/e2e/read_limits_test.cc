@@ -77,6 +77,12 @@ const InputChange kInputChanges[] = {
     {"RewrittenInPlace",
      "printf 'Q' | dd of=input.txt bs=1 seek=0 conv=notrunc status=none && "
      "touch -d '2001-01-01 00:00:00' input.txt"},
+    // The same, with the time of modification set back to what it was:
+    // only the inode's time of change tells.
+    {"RewrittenWithItsTimeSetBack",
+     "cp -p input.txt before && "
+     "printf 'Q' | dd of=input.txt bs=1 seek=0 conv=notrunc status=none && "
+     "touch -m -r before input.txt && rm before"},
 };
 
 void PrintTo(const InputChange& c, std::ostream* os) { *os << c.name; }

@@ -1,6 +1,7 @@
 // Opening the input: as a plain open would, through folders, links and the
 // system's own links (/dev/stdin, /dev/fd/N), but never through a symbolic
-// link that another user planted in a shared sticky folder.
+// link that another user planted in a shared sticky folder, nor into what
+// another user may have set up in a folder they control.
 
 #include "platform/open_for_reading.h"
 
@@ -97,12 +98,46 @@ TEST_F(OpenForReadingTest, PlantedLinkIsNotFollowed) {
       "shared/folder");
   EXPECT_EQ(opened("shared/theirs"), "EACCES");
   EXPECT_EQ(opened("shared/folder/file"), "EACCES");
-  // The folder's owner's links are followed, and so are any outside a
-  // sticky folder.
-  run("chown nobody shared");
-  EXPECT_EQ(opened("shared/theirs"), "bytes\n");
-  run("chown root shared && chmod 777 shared");
-  EXPECT_EQ(opened("shared/theirs"), "bytes\n");
+}
+
+// In a folder that another user owns or may write, their link leads only
+// to their own file; root's links lead anywhere.
+TEST_F(OpenForReadingTest, AnotherUsersLinkLeadsOnlyToTheirOwnFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a link of another user needs root";
+  for (const char* ground : {"chown nobody shared && chmod 755 shared", "chmod 777 shared",
+                             "chmod 775 shared && chgrp nogroup shared"}) {
+    SCOPED_TRACE(ground);
+    run(std::string("chown root:root shared sub/file && ") + ground +
+        " && chown -h nobody shared/theirs");
+    EXPECT_EQ(opened("shared/theirs"), "EACCES");
+    run("chown nobody sub/file");
+    EXPECT_EQ(opened("shared/theirs"), "bytes\n");
+    run("chown -h root shared/theirs && chown root sub/file");
+    EXPECT_EQ(opened("shared/theirs"), "bytes\n");
+  }
+}
+
+// What another user controls in their folder: a FIFO of theirs, a second
+// link to a file they may not read. Neither is opened; the same in the
+// user's own folder is.
+TEST_F(OpenForReadingTest, AnotherUsersFifoOrHardLinkIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a file of another user needs root";
+  run("mkdir theirs && chown nobody theirs && mkfifo theirs/fifo && chown nobody theirs/fifo && "
+      "chmod 600 sub/file && ln sub/file theirs/linked && mkfifo sub/fifo && chown nobody "
+      "sub/fifo");
+  // A writer on each FIFO, so that a wrong open would not wait.
+  const int theirs = open((dir_ + "/theirs/fifo").c_str(), O_RDWR | O_NONBLOCK);
+  const int mine = open((dir_ + "/sub/fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(theirs, 0);
+  ASSERT_GE(mine, 0);
+  ASSERT_EQ(write(mine, "fifo\n", 5), 5);
+  EXPECT_EQ(opened("theirs/fifo"), "EACCES");
+  EXPECT_EQ(opened("theirs/linked"), "EACCES");
+  EXPECT_EQ(opened("sub/fifo"), "fifo\n");
+  run("ln sub/file sub/linked");
+  EXPECT_EQ(opened("sub/linked"), "bytes\n");
+  close(theirs);
+  close(mine);
 }
 
 }  // namespace
