@@ -50,8 +50,9 @@ int printOnStandardOutput(const std::string& text) {
 }
 
 int run(const ProgramArgument& input, const ProgramArgument& output) {
-  const std::string& inputPath = input.shown;
-  const std::string& outputPath = output.shown;
+  // The names as the messages on standard error quote them.
+  const std::string inputPath = shownOnError(input.shown);
+  const std::string outputPath = shownOnError(output.shown);
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
   runStats();
@@ -85,7 +86,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
   ProgressMeter progress(outf);
-  std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;
+  std::cout << kOpenedPrefix << shownOnConsole(input.shown) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   std::optional<RunStats::Phase> writing(std::in_place, "writing");
   outf.flush();
@@ -131,9 +132,9 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   try {
     return run(args[0], args[1]);
   } catch (const std::length_error& tooLarge) {
-    return fail("cannot join input file '" + args[0].shown + "': " + tooLarge.what());
+    return fail("cannot join input file '" + shownOnError(args[0].shown) + "': " + tooLarge.what());
   } catch (const std::bad_alloc&) {
   }
-  return fail("out of memory joining input file '" + args[0].shown + "' into output file '" +
-              args[1].shown + "'");
+  return fail("out of memory joining input file '" + shownOnError(args[0].shown) +
+              "' into output file '" + shownOnError(args[1].shown) + "'");
 }
