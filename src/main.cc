@@ -49,6 +49,19 @@ int printOnStandardOutput(const std::string& text) {
   return 0;
 }
 
+// The byte of the output's file where the result block begins, once the
+// stream is flushed: the stream's own count where the file is the stream's
+// alone, and counted back from the file's end where the file held bytes
+// before the run (OUTPUT /dev/stdout appended to a log) or the console
+// lines share it. A pipe or a device has no byte to name: the stream's
+// count.
+unsigned long long resultOffset(const OutputStream& outf, const OutputFile& file) {
+  const long long end = file.position();
+  const uint64_t after = outf.sent() - outf.marked();
+  if (end < 0 || static_cast<unsigned long long>(end) < after) return outf.marked();
+  return static_cast<unsigned long long>(end) - after;
+}
+
 int run(const ProgramArgument& input, const ProgramArgument& output) {
   // The names as the messages on standard error quote them.
   const std::string inputPath = shownOnError(input.shown);
@@ -85,12 +98,13 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   OutputStream outf(outputFile);
   if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
-  ProgressMeter progress(outf);
+  ProgressMeter progress(outf, outputFile.isTerminal());
   std::cout << kOpenedPrefix << shownOnConsole(input.shown) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   std::optional<RunStats::Phase> writing(std::in_place, "writing");
   outf.flush();
   progress.stop();
+  const unsigned long long resultAt = resultOffset(outf, outputFile);
   // Only a complete output file takes the place of the old one.
   Status written = outf.status();
   if (written.ok()) written = outputFile.commit();
@@ -101,7 +115,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   runStats().write(std::cerr);
   // From here a broken pipe no longer means the output is as it was.
   reportBrokenPipe();
-  if (resultOffsetWanted()) std::cerr << resultOffsetLine(outf.marked(), outputPath) << std::flush;
+  if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
   std::cout << kClosingText << std::flush;
   if (standardOutputStatus().ok()) pauseForKey();

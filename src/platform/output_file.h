@@ -73,6 +73,16 @@ class OutputFile : public WritableFile {
   // stood), which a run had better start while it writes.
   bool replacesExisting() const { return replaces() && overExisting_; }
 
+  // Only between a successful open() and commit(): true when the output is
+  // a terminal (/dev/stderr or /dev/tty on one, say), which shows what the
+  // run writes.
+  bool isTerminal() const;
+  // Only between a successful open() and commit(): where the next byte goes
+  // in the output's file (counting what the file held before the run, for
+  // one written in place, as `>> log` with OUTPUT /dev/stdout is); -1 where
+  // the output is no regular file.
+  long long position() const;
+
   // Closes the file and puts the new file in the output's place. On failure
   // (of the close too, which may be the first to tell that a write was
   // lost) the output is as it was before the run.
