@@ -24,7 +24,8 @@ struct PathEnd;  // path_walk_posix.h
 //
 // Everything else is opened, emptied and written in place, as a plain open
 // for writing would: a file with more than one hard link (but in a shared
-// sticky folder, where the link may be another user's trap), a FIFO, a device,
+// sticky folder, where the link may be another user's trap), a file that is
+// a mount point (bound over its name), a FIFO, a device,
 // a file in a folder where no new file may be created, or one whose owner or
 // extended attributes the new file could not keep. The caller's standard
 // output or error (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or any name of
