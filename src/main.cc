@@ -49,9 +49,23 @@ int printOnStandardOutput(const std::string& text) {
   return 0;
 }
 
+// The byte of the output's file where the result block begins, once the
+// stream is flushed: the stream's own count where the file is the stream's
+// alone, and counted back from the file's end where the file held bytes
+// before the run (OUTPUT /dev/stdout appended to a log) or the console
+// lines share it. A pipe or a device has no byte to name: the stream's
+// count.
+unsigned long long resultOffset(const OutputStream& outf, const OutputFile& file) {
+  const long long end = file.position();
+  const uint64_t after = outf.sent() - outf.marked();
+  if (end < 0 || static_cast<unsigned long long>(end) < after) return outf.marked();
+  return static_cast<unsigned long long>(end) - after;
+}
+
 int run(const ProgramArgument& input, const ProgramArgument& output) {
-  const std::string& inputPath = input.shown;
-  const std::string& outputPath = output.shown;
+  // The names as the messages on standard error quote them.
+  const std::string inputPath = shownOnError(input.shown);
+  const std::string outputPath = shownOnError(output.shown);
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
   runStats();
@@ -84,12 +98,13 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   OutputStream outf(outputFile);
   if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
-  ProgressMeter progress(outf);
-  std::cout << kOpenedPrefix << shownOnConsole(inputPath) << kOpenedSuffix << std::endl;
+  ProgressMeter progress(outf, outputFile.isTerminal());
+  std::cout << kOpenedPrefix << shownOnConsole(input.shown) << kOpenedSuffix << std::endl;
   runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
   std::optional<RunStats::Phase> writing(std::in_place, "writing");
   outf.flush();
   progress.stop();
+  const unsigned long long resultAt = resultOffset(outf, outputFile);
   // Only a complete output file takes the place of the old one.
   Status written = outf.status();
   if (written.ok()) written = outputFile.commit();
@@ -100,7 +115,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   runStats().write(std::cerr);
   // From here a broken pipe no longer means the output is as it was.
   reportBrokenPipe();
-  if (resultOffsetWanted()) std::cerr << resultOffsetLine(outf.marked(), outputPath) << std::flush;
+  if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
   std::cout << kClosingText << std::flush;
   if (standardOutputStatus().ok()) pauseForKey();
@@ -131,9 +146,9 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   try {
     return run(args[0], args[1]);
   } catch (const std::length_error& tooLarge) {
-    return fail("cannot join input file '" + args[0].shown + "': " + tooLarge.what());
+    return fail("cannot join input file '" + shownOnError(args[0].shown) + "': " + tooLarge.what());
   } catch (const std::bad_alloc&) {
   }
-  return fail("out of memory joining input file '" + args[0].shown + "' into output file '" +
-              args[1].shown + "'");
+  return fail("out of memory joining input file '" + shownOnError(args[0].shown) +
+              "' into output file '" + shownOnError(args[1].shown) + "'");
 }

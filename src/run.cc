@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "input/query_reader.h"
@@ -10,7 +9,6 @@
 #include "input/read_notes.h"
 #include "join/join_chain.h"
 #include "join/pipeline.h"
-#include "join/thread_start.h"
 #include "model/relation.h"
 #include "output/progress.h"
 #include "output/write_result.h"
@@ -43,18 +41,19 @@ void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, con
       failed = std::current_exception();
     }
   };
-  std::thread writer;
+  // One of the pool's threads writes, so the run has no thread beyond the
+  // pool's.
   const bool beside = pool.threads() > 1 &&
                       transcriptBytes(inpf) >= kTranscriptMorsels * pool.morselBytes() &&
-                      tryStartThread(writer, write);
+                      pool.startBeside(write);
   if (!beside) write();
   try {
     prepared.add(result.tuples, pool);
   } catch (...) {
-    if (beside) writer.join();
+    if (beside) pool.waitBeside();
     throw;
   }
-  if (beside) writer.join();
+  if (beside) pool.waitBeside();
   if (failed) std::rethrow_exception(failed);
 }
 

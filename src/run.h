@@ -11,7 +11,7 @@
 // Everything between opening the files and the closing text: reads the query
 // and the blocks from `inpf`, writes console lines 2 and 3 and the pair
 // trace lines to `console`, the warnings about the input to `diag` (naming
-// it `inputName`, as the command line gave it), and the transcript and the
+// it `inputName`, as standard error may show the command line's name), and the transcript and the
 // result block to `outf`, flushed. Opens no file, so a test or a fuzz target
 // can run it on memory. The join runs on `pool`'s threads.
 void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,

@@ -47,8 +47,10 @@ const char* nounOf(WarningKind kind) {
 
 WarningText& WarningText::quote(std::string_view text) {
   text_.push_back('\'');
-  const size_t n = std::min(text.size(), kQuoteLimit);
-  for (size_t i = 0; i < n; ++i) appendVisible(static_cast<unsigned char>(text[i]), text_);
+  size_t n = std::min(text.size(), kQuoteLimit);
+  // A quote cut short ends before a character, not inside one.
+  if (text.size() > n) n -= unfinishedCharacterBytes(text.substr(0, n));
+  appendVisible(text.substr(0, n), false, text_);
   if (text.size() > n) text_ += "...";
   text_.push_back('\'');
   return *this;

@@ -76,12 +76,42 @@ void WorkerPool::work(int worker) {
   }
 }
 
+bool WorkerPool::startBeside(std::function<void()> side) {
+  if (threads_ == 1) return false;
+  if (!startsTried_) startThreads();
+  if (pool_.empty()) return false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    side_ = std::move(side);
+    sideTaken_ = false;
+  }
+  wake_.notify_all();
+  return true;
+}
+
+void WorkerPool::waitBeside() {
+  std::unique_lock<std::mutex> lock(mu_);
+  done_.wait(lock, [this] { return !side_; });
+}
+
 void WorkerPool::workerLoop(int worker) {
   unsigned long seen = 0;
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && next_ < count_); });
+    wake_.wait(lock, [&] {
+      return stopping_ || (side_ && !sideTaken_) || (generation_ != seen && next_ < count_);
+    });
     if (stopping_) return;
+    if (side_ && !sideTaken_) {
+      sideTaken_ = true;
+      lock.unlock();
+      side_();
+      lock.lock();
+      side_ = nullptr;
+      sideTaken_ = false;
+      done_.notify_all();
+      continue;
+    }
     seen = generation_;
     ++busy_;
     lock.unlock();

@@ -57,6 +57,16 @@ class WorkerPool {
   // must not call run().
   void run(size_t n, const std::function<void(int worker, size_t i)>& task);
 
+  // Runs `side` on one of the pool's own threads, beside the calls of run()
+  // that the caller makes meanwhile, in which that thread then takes no part
+  // until `side` returns: the run never has more than threads() threads.
+  // False, with nothing run, when the pool has no thread to spare (one
+  // thread, or a system that starts none). `side` must not throw. After a
+  // true answer, waitBeside() must be called before the pool goes.
+  bool startBeside(std::function<void()> side);
+  // Returns once the `side` of startBeside() has returned.
+  void waitBeside();
+
  private:
   void startThreads();
   void workerLoop(int worker);
@@ -77,6 +87,8 @@ class WorkerPool {
   size_t next_ = 0;  // the next i to hand out
   int busy_ = 0;     // threads inside work() for this generation
   std::exception_ptr error_;
+  std::function<void()> side_;  // startBeside()'s work, until it returned
+  bool sideTaken_ = false;      // a thread runs side_
 };
 
 #endif  // RELJOIN_JOIN_WORKER_POOL_H_

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <system_error>
 
 #include "platform/terminal.h"
+#include "platform/test_knobs.h"
 
 namespace {
 
@@ -19,15 +19,12 @@ std::atomic<uint64_t> gRows{0};
 
 constexpr std::chrono::milliseconds kRedraw{250};
 
-// How long a run goes before the line shows: a second, or what
-// RELJOIN_TEST_PROGRESS_AFTER_MS says, so the tests can see the line on a
-// small input without waiting.
+// How long a run goes before the line shows: a second, or what the tests'
+// setting says, so that they can see the line on a small input without
+// waiting.
 std::chrono::milliseconds showAfter() {
-  if (const char* asked = std::getenv("RELJOIN_TEST_PROGRESS_AFTER_MS")) {
-    char* end = nullptr;
-    long ms = std::strtol(asked, &end, 10);
-    if (end != asked && *end == '\0' && ms >= 0) return std::chrono::milliseconds(ms);
-  }
+  if (testKnobs().progressAfterMs >= 0)
+    return std::chrono::milliseconds(testKnobs().progressAfterMs);
   return std::chrono::milliseconds(1000);
 }
 
@@ -60,9 +57,9 @@ std::string progressText(ProgressPhase phase, uint64_t sent, uint64_t rows, long
   return text + ", " + std::to_string(seconds) + " s";
 }
 
-ProgressMeter::ProgressMeter(const OutputStream& output)
+ProgressMeter::ProgressMeter(const OutputStream& output, bool outputIsTerminal)
     : output_(output), start_(std::chrono::steady_clock::now()), after_(showAfter()) {
-  if (!standardErrorIsTerminal()) return;
+  if (outputIsTerminal || !standardErrorIsTerminal()) return;
   {
     std::lock_guard<std::mutex> lock(gMeterMutex);
     if (gMeter != nullptr) return;

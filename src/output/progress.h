@@ -30,9 +30,12 @@ enum class ProgressPhase {
 class ProgressMeter {
  public:
   // Watches the run from now on where standard error is a terminal;
-  // `output` is the stream that the run writes. The watching thread is no
-  // part of the run: if it cannot start, the run goes on without redraws.
-  explicit ProgressMeter(const OutputStream& output);
+  // `output` is the stream that the run writes. With `outputIsTerminal`
+  // (the output is itself a terminal, such as /dev/stderr on one) there is
+  // no line: the result's rows show there, and a line redrawn among them
+  // would break them. The watching thread is no part of the run: if it
+  // cannot start, the run goes on without redraws.
+  ProgressMeter(const OutputStream& output, bool outputIsTerminal);
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -11,16 +12,6 @@
 namespace {
 
 bool gTerminal = false;
-
-// Appends `c` to `out` as a terminal should show it; a line feed ends the
-// line unless `lineFeedToo`.
-void appendShown(unsigned char c, bool lineFeedToo, std::string& out) {
-  if (c == '\n' && !lineFeedToo) {
-    out.push_back('\n');
-  } else {
-    appendVisible(c, out);
-  }
-}
 
 class StandardOutputBuffer : public std::streambuf {
  public:
@@ -37,22 +28,28 @@ class StandardOutputBuffer : public std::streambuf {
     return traits_type::not_eof(c);
   }
   int sync() override {
-    send();
+    send(true);
     return 0;
   }
 
  private:
-  void send() {
-    const size_t n = static_cast<size_t>(pptr() - pbase());
+  // Sends what the buffer holds. On a terminal a full buffer keeps the
+  // start of a UTF-8 character whose last bytes have not come yet, so that
+  // the escapes see the character whole; a flush sends everything.
+  void send(bool all = false) {
+    size_t n = static_cast<size_t>(pptr() - pbase());
+    size_t kept = 0;
     if (status_.ok() && !gTerminal) status_ = writeStandardOutput(pbase(), n);
     if (status_.ok() && gTerminal) {
+      if (!all) kept = unfinishedCharacterBytes(std::string_view(pbase(), n));
+      n -= kept;
       std::string shown;
-      for (size_t i = 0; i < n; ++i) {
-        appendShown(static_cast<unsigned char>(pbase()[i]), false, shown);
-      }
+      appendVisible(std::string_view(pbase(), n), true, shown);
       status_ = writeStandardOutput(shown.data(), shown.size());
     }
+    std::memmove(buffer_, pbase() + n, kept);
     setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(kept));
   }
 
   char buffer_[4096];
@@ -75,6 +72,14 @@ Status standardOutputStatus() { return gWatched == nullptr ? Status() : gWatched
 std::string shownOnConsole(std::string_view text) {
   if (!gTerminal) return std::string(text);
   std::string shown;
-  for (char c : text) appendShown(static_cast<unsigned char>(c), true, shown);
+  appendVisible(text, false, shown);
+  return shown;
+}
+
+std::string shownOnError(std::string_view text) {
+  static const bool terminal = standardErrorIsTerminal();
+  if (!terminal) return std::string(text);
+  std::string shown;
+  appendVisible(text, false, shown);
   return shown;
 }

@@ -13,15 +13,23 @@
 // (and drops the rest). Bytes and flushes stay exactly as std::cout gives
 // them, but for the CR that Windows puts before each line feed, and but for
 // control bytes on a terminal: there, names from the input could otherwise
-// retitle the window or clear the screen, so every control byte other than
-// the line feed is shown as an escape, as the warnings show them: \t, \r,
-// or \x followed by two hexadecimal digits (ESC is \x1B). Standard output
-// that is no terminal gets every byte unchanged.
+// retitle the window or clear the screen, so every control other than the
+// line feed, C1 controls included, is shown as an escape, as the warnings
+// show them (visible_text.h): \t, \r, or \x followed by two hexadecimal
+// digits (ESC is \x1B). Standard output that is no terminal gets every byte
+// unchanged.
 void watchStandardOutput();
 
 // The escapes that a terminal shows for `text`, line feeds included (\n):
 // for a text that should stay on one line. Without a terminal, `text`.
 std::string shownOnConsole(std::string_view text);
+
+// The same for standard error: `text` with its controls shown as escapes,
+// line feeds included, when standard error is a terminal; else `text`
+// unchanged, so that logs and scripts get the bytes that they gave. For the
+// names from the command line and the values from the environment that
+// the messages quote.
+std::string shownOnError(std::string_view text);
 
 // Success while every write to standard output since watchStandardOutput()
 // has succeeded; else the failure of the first that did not.

@@ -29,6 +29,16 @@ void startWriteOut(int fd, uint64_t offset, uint64_t bytes);
 // the null device.
 Status writeStandardOutput(const char* data, size_t n);
 
+// True when `fd` is a terminal (a console on Windows): what it gets is
+// shown on a screen, where another stream's line redrawn in place would
+// land among it.
+bool isTerminalFile(int fd);
+
+// The position of `fd` in its file when the file is a regular one (the
+// next byte written in place, the end for one opened to append after its
+// last write); -1 for a pipe, a terminal or another device.
+long long regularFilePosition(int fd);
+
 // Closes `fd`; it is closed even when the answer is a failure.
 Status closeFile(int fd);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string systemErrorText(int error) { return std::strerror(error); }
@@ -37,5 +38,14 @@ void startWriteOut(int fd, uint64_t offset, uint64_t bytes) {
 }
 
 Status writeStandardOutput(const char* data, size_t n) { return writeAll(STDOUT_FILENO, data, n); }
+
+bool isTerminalFile(int fd) { return isatty(fd) == 1; }
+
+long long regularFilePosition(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  return at < 0 ? -1 : static_cast<long long>(at);
+}
 
 Status closeFile(int fd) { return ::close(fd) == 0 ? Status() : Status::Error(errno); }

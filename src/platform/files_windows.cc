@@ -62,6 +62,18 @@ Status writeStandardOutput(const char* data, size_t n) {
   return writeAll(HandleToLong(out), lines.data(), lines.size());
 }
 
+bool isTerminalFile(int fd) { return GetFileType(LongToHandle(fd)) == FILE_TYPE_CHAR; }
+
+long long regularFilePosition(int fd) {
+  HANDLE file = LongToHandle(fd);
+  if (GetFileType(file) != FILE_TYPE_DISK) return -1;
+  LARGE_INTEGER at;
+  LARGE_INTEGER none;
+  none.QuadPart = 0;
+  if (!SetFilePointerEx(file, none, &at, FILE_CURRENT)) return -1;
+  return at.QuadPart;
+}
+
 Status closeFile(int fd) {
   if (CloseHandle(LongToHandle(fd))) return Status();
   return lastErrorStatus();

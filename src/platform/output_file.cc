@@ -19,6 +19,10 @@ void OutputFile::startWriteOut(uint64_t offset, uint64_t bytes) {
   ::startWriteOut(fd_, offset, bytes);
 }
 
+bool OutputFile::isTerminal() const { return isTerminalFile(fd_); }
+
+long long OutputFile::position() const { return regularFilePosition(fd_); }
+
 Status OutputFile::closeDescriptor() {
   if (fd_ < 0) return Status();
   const int fd = fd_;

@@ -30,13 +30,13 @@ constexpr int kOutputIsTheInput = -3;
 //
 // These are opened, emptied and written in place, as a plain open for
 // writing would: a file with more than one hard link (but in another user's
-// ground, see below, where the link may be that user's trap), a FIFO, a
-// device, a file in a folder where no new file may be created (no
-// permission), or one whose owner or extended attributes the new file could
-// not keep. The caller's standard
-// output or error (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or any name of
-// the same file) is neither emptied nor replaced: the run writes through
-// that descriptor, at its position.
+// ground, see below, where the link may be that user's trap), a file that
+// is a mount point (bound over its name), a FIFO, a device, a file in a
+// folder where no new file may be created (no permission), or one whose
+// owner or extended attributes the new file could not keep. The caller's
+// standard output or error (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or any
+// name of the same file) is neither emptied nor replaced: the run writes
+// through that descriptor, at its position.
 //
 // POSIX: the path is looked up one folder at a time, and every decision is
 // made from what was opened, never from a name looked up earlier, so that
@@ -89,6 +89,16 @@ class OutputFile : public WritableFile {
   // returns (so that a crash cannot leave an empty output where a full one
   // stood), which a run had better start while it writes.
   bool replacesExisting() const { return replaces() && overExisting_; }
+
+  // Only between a successful open() and commit(): true when the output is
+  // a terminal (/dev/stderr or /dev/tty on one, say), which shows what the
+  // run writes.
+  bool isTerminal() const;
+  // Only between a successful open() and commit(): where the next byte goes
+  // in the output's file (counting what the file held before the run, for
+  // one written in place, as `>> log` with OUTPUT /dev/stdout is); -1 where
+  // the output is no regular file.
+  long long position() const;
 
   // Closes the file and puts the new file in the output's place. On failure
   // (of the close too, which may be the first to tell that a write was

@@ -198,6 +198,23 @@ Status copyOfDescriptor(int fd, int* copy) {
   return *copy < 0 ? Status::Error(errno) : Status();
 }
 
+// True when the file open as `fd` is the root of a mount: a file bound over
+// its name (mount --bind, as a container gets a file of its host). No file
+// can be renamed over a mount, so such an output is written in place, as a
+// device is, rather than failing at the very end. Systems without the
+// answer (Linux before 5.8) say false.
+bool isMountRoot(int fd) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx info;
+  if (statx(fd, "", AT_EMPTY_PATH, 0, &info) != 0) return false;
+  return (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
 }  // namespace
 
 void removeUnfinishedOutput() {
@@ -311,7 +328,7 @@ Status OutputFile::replaceOrWriteInPlace(int fd, const struct stat& now, const s
   // a file they could never write themselves: that file is left alone, and
   // the name gets a new file of its own.
   const bool linkedInOthersGround = now.st_nlink > 1 && isAnotherUsersGround(holder);
-  if (!S_ISREG(now.st_mode) || (now.st_nlink > 1 && !linkedInOthersGround) ||
+  if (!S_ISREG(now.st_mode) || isMountRoot(fd) || (now.st_nlink > 1 && !linkedInOthersGround) ||
       standardStreamOf(now) >= 0) {
     return writeInPlace(fd);
   }

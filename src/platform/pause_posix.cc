@@ -87,6 +87,40 @@ class JobControlDuringPause {
   bool cont_ = false;
 };
 
+// Ctrl-C while the pause waits: the output file is complete by then, so
+// the interrupt ends the wait as a key would, and the run with status 0,
+// rather than with the status that says the output is as it was. It may
+// reach any thread of the process, so the handler ends the process itself.
+void endPauseByInterrupt(int) {
+  restorePausedTerminal();
+  const ssize_t ended = write(STDOUT_FILENO, "\n", 1);
+  static_cast<void>(ended);
+  _exit(0);
+}
+
+// The handler above while the pause waits; the one from before comes back
+// afterwards. An interrupt that the caller ignores stays ignored.
+class InterruptDuringPause {
+ public:
+  InterruptDuringPause() {
+    if (sigaction(SIGINT, nullptr, &before_) != 0) return;
+    if (!(before_.sa_flags & SA_SIGINFO) && before_.sa_handler == SIG_IGN) return;
+    struct sigaction handler = {};
+    sigemptyset(&handler.sa_mask);
+    handler.sa_handler = endPauseByInterrupt;
+    set_ = sigaction(SIGINT, &handler, nullptr) == 0;
+  }
+  ~InterruptDuringPause() {
+    if (set_) sigaction(SIGINT, &before_, nullptr);
+  }
+  InterruptDuringPause(const InterruptDuringPause&) = delete;
+  InterruptDuringPause& operator=(const InterruptDuringPause&) = delete;
+
+ private:
+  struct sigaction before_ = {};
+  bool set_ = false;
+};
+
 bool someoneCanSee() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && inForeground(); }
 
 // Reads one byte into `key`; false at end of input, on an error, or when
@@ -132,6 +166,7 @@ void restorePausedTerminal() {
 void pauseForKey() {
   if (!someoneCanSee()) return;
   JobControlDuringPause jobControl;
+  InterruptDuringPause interrupt;
 
   // Key mode is on before the prompt shows, so a key pressed as soon as it
   // shows is neither echoed nor held for a line end.

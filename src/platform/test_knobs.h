@@ -26,6 +26,10 @@ struct TestKnobs {
   // waits to read one from it, so that a test can change the file at that
   // moment. Empty: no gate.
   const char* readGate = "";
+  // RELJOIN_TEST_PROGRESS_AFTER_MS=N: the progress line may show once the
+  // run has lasted N milliseconds, so that a small input shows it.
+  // Negative: the program's own second.
+  long long progressAfterMs = -1;
 };
 
 const TestKnobs& testKnobs();

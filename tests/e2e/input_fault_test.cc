@@ -45,6 +45,18 @@ std::string allHighBytes() {
   return bytes;
 }
 
+// Bytes 0x80 to 0x9F as a warning shows them: \x80 to \x9F.
+std::string c1Escapes() {
+  std::string shown;
+  for (int b = 0x80; b <= 0x9F; ++b) {
+    static const char kHex[] = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += kHex[b >> 4];
+    shown += kHex[b & 15];
+  }
+  return shown;
+}
+
 // The warning about a tuple on line 3 whose value count differs from the
 // header's on line 2.
 std::string valueCountWarning(const std::string& tuple, const std::string& relation,
@@ -69,10 +81,11 @@ const OddInput kOddInputs[] = {
     {"NulBytes", "q\0(R\0)\nR(a\0 int)\n1\0,2\n\n"s, "q",
      valueCountWarning("1,2", "R", "2 values", "1 attribute"),
      "q\0(R\0)\nR(a\0 int)1\0,2\n\n\nresult(a int)\n1,2\n"s},
-    // Bytes 0x80 to 0xFF are ordinary characters, passed on unchanged.
+    // Bytes 0x80 to 0xFF are ordinary characters, passed on unchanged; a
+    // warning shows the C1 controls among them (0x80 to 0x9F) as escapes.
     {"HighBytes", "q\xE9(R\xFF)\nR\xFF(\xE1 t\x80)\n1," + allHighBytes() + "\n", "q\xE9",
-     valueCountWarning("1," + allHighBytes().substr(0, 38) + "...", "R\xFF", "2 values",
-                       "1 attribute"),
+     valueCountWarning("1," + c1Escapes() + allHighBytes().substr(32, 6) + "...", "R\xFF",
+                       "2 values", "1 attribute"),
      "q\xE9(R\xFF)\nR\xFF(\xE1 t\x80)1," + allHighBytes() + "\n\nresult(\xE1 t\x80)\n1," +
          allHighBytes() + "\n"},
     // CR LF is one line feed; a CR anywhere else is an ordinary character,

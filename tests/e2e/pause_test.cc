@@ -63,12 +63,17 @@ TEST(Pause, TakesOneKeyWhole) {
   }
 }
 
-// An interrupt while the program waits ends it as an interrupt, with the
-// terminal's settings as they were before the run.
-TEST(Pause, InterruptWhileWaitingRestoresTheTerminal) {
+// An interrupt while the program waits ends the wait as a key does: the
+// output file is complete, so the status is 0 (128 + SIGINT would say that
+// it is as it was), and the terminal's settings are as before the run.
+TEST(Pause, InterruptWhileWaitingEndsTheWaitWithSuccess) {
   std::string work;
   TerminalRun run = runOn(typing("\x03"), work);
-  EXPECT_EQ(run.program.status, 128 + SIGINT);
+  EXPECT_EQ(run.program.status, 0);
+  EXPECT_EQ(run.program.out, kConsole + kPrompt + "\r\n");
+  std::string output;
+  EXPECT_TRUE(readFile(work + "/out.txt", output));
+  EXPECT_EQ(output, "q(R)\nR(a int)12\n\nresult(a int)\n12\n");
   EXPECT_FALSE(sameSettings(run.before, run.whileWaiting)) << "the wait changed nothing";
   EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
 }

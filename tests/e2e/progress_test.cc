@@ -95,3 +95,27 @@ TEST(Progress, NothingWhenStandardErrorIsNoTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// An output that is itself a terminal shows the result's rows: no line is
+// drawn among them, whatever name reaches the terminal.
+TEST(Progress, NothingWhenTheOutputIsATerminal) {
+  for (const char* output : {"/dev/stderr", "/dev/tty", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    const std::string work = makeTempDir();
+    writeFile(work + "/in.txt", kInput);
+    setenv("RELJOIN_TEST_PROGRESS_AFTER_MS", "0", 1);
+    TerminalSetup setup;
+    setup.waitFor = kPrompt;
+    setup.keys = "x";
+    ProgramRun run = runOnTerminal(RELJOIN_BINARY, {"in.txt", output}, work, setup).program;
+    unsetenv("RELJOIN_TEST_PROGRESS_AFTER_MS");
+    std::system(("rm -rf '" + work + "'").c_str());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("reljoin:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("result("), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace

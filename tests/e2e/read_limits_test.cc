@@ -302,3 +302,25 @@ TEST(ThreadStarts, SmallInputStartsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// RELJOIN_THREADS=N means N threads in all: the transcript, written beside
+// the indexes, is written by one of them, not by a thread more.
+TEST(ThreadStarts, NeverMoreThanAsked) {
+  WorkDir dir;
+  std::string input = "q(R,S)\nR(k int, a int)\n";
+  for (int i = 0; i < 400; ++i) input += std::to_string(i) + "," + std::to_string(i) + "\n";
+  input += "\nS(k int, b int)\n";
+  for (int i = 0; i < 400; ++i) input += std::to_string(i % 50) + ",7\n";
+  writeFile(dir / "input.txt", input);
+  for (const char* threads : {"2", "3", "256"}) {
+    SCOPED_TRACE(threads);
+    ProgramRun run = runWith(dir, {"RELJOIN_TEST_MORSEL_BYTES=16",
+                                   std::string("RELJOIN_THREADS=") + threads, "RELJOIN_STATS=1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(threadsThatRan(run.err), std::stoi(threads)) << run.err;
+  }
+}
+
+}  // namespace

@@ -47,6 +47,43 @@ TEST(TerminalText, BytesAreUnchangedElsewhere) {
   EXPECT_EQ(output.rfind("\x1b]0;PWNED\x07\x1b[2J(R,S)\n", 0), 0u) << "the output file changed";
 }
 
+// C1 controls reach a terminal as single bytes or as UTF-8 characters;
+// both are escaped, while UTF-8 letters (here o with double acute, whose
+// second byte is 0x91) and the Latin-1 letters of the fixed texts stay.
+TEST(TerminalText, C1ControlsAreEscapedOnATerminal) {
+  fault::WorkDir dir;
+  writeFile(dir / "in.txt",
+            "x\x9b"
+            "2J\xc2\x9d\xc5\x91(R)\nR(a int)\n1\n");
+  TerminalSetup setup;
+  setup.waitFor = "Press any key to continue . . . ";
+  setup.keys = "#";
+  TerminalRun run = runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, dir.path(), setup);
+  EXPECT_EQ(run.program.status, 0);
+  EXPECT_EQ(run.program.out,
+            "sikerult megnyitni a(z)in.txt fajlt\r\n"
+            "x\\x9B2J\\xC2\\x9D\xc5\x91\r\n"
+            "Hello World\r\n"
+            " V:GE% Press any key to continue . . . \r\n");
+  ProgramRun plain = runProgram(RELJOIN_BINARY, {"in.txt", "out.txt"}, dir.path());
+  EXPECT_EQ(plain.out,
+            "sikerult megnyitni a(z)in.txt fajlt\nx\x9b"
+            "2J\xc2\x9d\xc5\x91\n"
+            "Hello World\n V:GE% ");
+}
+
+// The wrong-count text goes out as its own bytes on a terminal too.
+TEST(TerminalText, FixedTextsAreNotEscaped) {
+  fault::WorkDir dir;
+  TerminalSetup setup;
+  TerminalRun run = runOnTerminal(RELJOIN_BINARY, {}, dir.path(), setup);
+  EXPECT_EQ(run.program.status, 1);
+  EXPECT_EQ(run.program.out,
+            "hiba  a param\xe9terek sz\xe1m\xe1"
+            "ban"
+            "reljoin: usage: reljoin INPUT OUTPUT (reljoin --help for more)\r\n");
+}
+
 TEST(TerminalText, ThreadCountWarningEscapesItsValue) {
   fault::WorkDir dir;
   writeFile(dir / "in.txt", "q(R)\nR(a int)\n1\n");
@@ -57,7 +94,7 @@ TEST(TerminalText, ThreadCountWarningEscapesItsValue) {
                  dir.path());
   EXPECT_EQ(run.status, 0);
   const std::string start =
-      "reljoin: warning: RELJOIN_THREADS='2\\x0A\\x1B[2J' is not a number of threads from 1 on; "
+      "reljoin: warning: RELJOIN_THREADS='2\\n\\x1B[2J' is not a number of threads from 1 on; "
       "using ";
   EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line: " << run.err;

@@ -63,6 +63,10 @@ TEST(Threads, SameBytesForEveryCountAndOneWarningForABadValue) {
       {{"RELJOIN_THREADS="},
        "reljoin: warning: RELJOIN_THREADS='' is not a number of threads "
        "from 1 on; using "},
+      {{"RELJOIN_THREADS=300abc"},
+       "reljoin: warning: RELJOIN_THREADS='300abc' is not a number of threads from 1 on; using "},
+      {{"RELJOIN_THREADS=300"},
+       "reljoin: warning: RELJOIN_THREADS='300' is more than 256; using 256\n"},
       {{"RELJOIN_THREADS=99999999999999999999"},
        "reljoin: warning: RELJOIN_THREADS='99999999999999999999' is more than 256; using 256\n"},
   };

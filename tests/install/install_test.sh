@@ -42,8 +42,16 @@ cmp "$src/examples/students/output.txt" "$tmp/run/output.txt" || fail "output fi
 cmp "$src/examples/students/console.txt" "$tmp/run/stdout" || fail "standard output differs"
 [ ! -s "$tmp/run/stderr" ] || fail "standard error not empty: $(cat "$tmp/run/stderr")"
 
-# The tests' settings are not in the installed program: with a memory limit
-# of one byte it still reads its input.
+# The tests' settings are not in the installed program: no name of one that
+# the sources hold is in its bytes, and with a memory limit of one byte it
+# still reads its input.
+names=$(grep -rhoE 'RELJOIN_TEST_[A-Z0-9_]+' "$src/src" | sort -u)
+[ -n "$names" ] || fail "found no RELJOIN_TEST_ name in $src/src"
+for name in $names; do
+  if grep -qaF "$name" "$prefix/bin/reljoin"; then
+    fail "bin/reljoin holds the tests' setting $name"
+  fi
+done
 (cd "$tmp/run" && RELJOIN_TEST_MEMORY_BYTES=1 "$prefix/bin/reljoin" input.txt output.txt \
   </dev/null >/dev/null 2>&1) || fail "bin/reljoin reads the tests' settings"
 
