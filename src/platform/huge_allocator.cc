@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/memory_budget.h"
 #include "platform/memory_pages.h"
 
 namespace {
@@ -27,8 +28,17 @@ class BlockCache {
         return b.data;
       }
     }
+    if (!takeFromBudget(bytes)) {
+      // Kept blocks are memory that nothing uses: they go before a refusal.
+      while (!kept_.empty()) dropOldestKept();
+      if (!takeFromBudget(bytes)) return nullptr;
+    }
     void* p = allocatePages(bytes);
-    if (p != nullptr) live_.push_back(Block{p, bytes});
+    if (p == nullptr) {
+      giveBackToBudget(bytes);
+      return nullptr;
+    }
+    live_.push_back(Block{p, bytes});
     return p;
   }
 
@@ -40,16 +50,19 @@ class BlockCache {
       live_.erase(live_.begin() + static_cast<long>(i));
       kept_.push_back(b);
       keptBytes_ += b.size;
-      while (kept_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes) {
-        freePages(kept_.front().data, kept_.front().size);
-        keptBytes_ -= kept_.front().size;
-        kept_.erase(kept_.begin());
-      }
+      while (kept_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes) dropOldestKept();
       return;
     }
   }
 
  private:
+  void dropOldestKept() {
+    freePages(kept_.front().data, kept_.front().size);
+    giveBackToBudget(kept_.front().size);
+    keptBytes_ -= kept_.front().size;
+    kept_.erase(kept_.begin());
+  }
+
   struct Block {
     void* data;
     size_t size;
