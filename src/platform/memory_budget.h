@@ -7,8 +7,9 @@
 // tuple lists) may take in all. Past a memory cgroup's limit the system
 // kills the process without a word; a block refused against the budget
 // instead ends the run with std::bad_alloc, which it reports as out of
-// memory with status 2. Small blocks from the ordinary heap are not
-// counted: they are a small part of any run. Safe on any thread.
+// memory with status 2. What the program takes from the ordinary heap
+// besides (strings, small lists, the threads' buffers) is not counted: the
+// budget's owner leaves a reserve for it. Safe on any thread.
 
 // Sets the budget: the bytes that the large blocks may hold at one time,
 // those taken before the call included. Without a call there is no budget.

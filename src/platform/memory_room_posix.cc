@@ -48,9 +48,7 @@ std::optional<unsigned long long> numberIn(const std::string& path) {
   return cgroupNumber(text);
 }
 
-// The least room that the process's memory cgroup and those above it
-// leave: a parent's limit binds its children too.
-unsigned long long cgroupsRoom() {
+unsigned long long cgroupsRoomWhole() {
   const CgroupFolders cgroups = cgroupFoldersOf("memory");
   const char* limitFile = cgroups.unified ? "/memory.max" : "/memory.limit_in_bytes";
   const char* usageFile = cgroups.unified ? "/memory.current" : "/memory.usage_in_bytes";
@@ -67,6 +65,18 @@ unsigned long long cgroupsRoom() {
     room = std::min(room, cgroupRoom(*limit, usage.value_or(0), inactive.value_or(0)));
   }
   return room;
+}
+
+// The least room that the process's memory cgroup and those above it
+// leave, a parent's limit binding its children too, less what a run needs
+// beside its large blocks (its threads' stacks and heaps, the output on its
+// way to the disk), which the large blocks' budget does not count: a sixteenth,
+// and at least 8 MiB.
+unsigned long long cgroupsRoom() {
+  const unsigned long long room = cgroupsRoomWhole();
+  if (room == kNoLimit) return room;
+  const unsigned long long reserve = std::max(room / 16, 8ull << 20);
+  return room > reserve ? room - reserve : 0;
 }
 
 }  // namespace

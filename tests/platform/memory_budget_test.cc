@@ -61,14 +61,20 @@ TEST_F(BudgetTest, LargeBlocksPastItAreRefused) {
   hugeDeallocate(large, 11 * kMiB);
 }
 
-TEST_F(BudgetTest, SmallBlocksAreNotCounted) {
-  setLargeBlockBudget(0);
+TEST_F(BudgetTest, SmallArraysCountToo) {
+  setLargeBlockBudget(1000);
   void* small = hugeAllocate(1000);
-  EXPECT_NE(small, nullptr);
+  EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
   hugeDeallocate(small, 1000);
-  EXPECT_THROW(hugeAllocate(8 * kMiB), std::bad_alloc);
-  setLargeBlockBudget(8 * kMiB);
-  hugeDeallocate(hugeAllocate(8 * kMiB), 8 * kMiB);
+  hugeDeallocate(hugeAllocate(1000), 1000);
+}
+
+// A mapped block counts as the huge pages that it may take.
+TEST_F(BudgetTest, MappedBlocksCountInHugePages) {
+  setLargeBlockBudget(6 * kMiB);
+  void* block = hugeAllocate(4 * kMiB + 1);
+  EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
+  hugeDeallocate(block, 4 * kMiB + 1);
 }
 
 }  // namespace
