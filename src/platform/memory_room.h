@@ -16,4 +16,9 @@ unsigned long long availableMemoryBytes();
 // limits it (and on systems without cgroups).
 unsigned long long roomBeforeKillBytes();
 
+// The address space left under the process's address-space limit
+// (RLIMIT_AS): the limit less what is mapped already. ~0ull where there is
+// no such limit.
+unsigned long long addressSpaceRoomBytes();
+
 #endif  // RELJOIN_PLATFORM_MEMORY_ROOM_H_

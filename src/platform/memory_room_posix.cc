@@ -28,20 +28,6 @@ unsigned long long systemAvailable() {
   return kNoLimit;
 }
 
-// The address space that RLIMIT_AS leaves: its limit less what the process
-// has mapped already (its code, its libraries, its threads' stacks and
-// heaps).
-unsigned long long addressSpaceRoom() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
-  const unsigned long long most = limit.rlim_cur;
-  std::string status;
-  if (!readSystemFile("/proc/self/status", status)) return most;
-  const std::optional<unsigned long long> mapped = kibLineBytes(status, "VmSize");
-  if (!mapped) return most;
-  return most > *mapped ? most - *mapped : 0;
-}
-
 std::optional<unsigned long long> numberIn(const std::string& path) {
   std::string text;
   if (!readSystemFile(path, text)) return std::nullopt;
@@ -83,7 +69,20 @@ unsigned long long cgroupsRoom() {
 
 unsigned long long availableMemoryBytes() {
   if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
-  return std::min({systemAvailable(), addressSpaceRoom(), cgroupsRoom()});
+  return std::min({systemAvailable(), addressSpaceRoomBytes(), cgroupsRoom()});
 }
 
 unsigned long long roomBeforeKillBytes() { return cgroupsRoom(); }
+
+// What the process has mapped counts: its code, its libraries, its threads'
+// stacks and heaps.
+unsigned long long addressSpaceRoomBytes() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
+  const unsigned long long most = limit.rlim_cur;
+  std::string status;
+  if (!readSystemFile("/proc/self/status", status)) return most;
+  const std::optional<unsigned long long> mapped = kibLineBytes(status, "VmSize");
+  if (!mapped) return most;
+  return most > *mapped ? most - *mapped : 0;
+}

@@ -14,3 +14,5 @@ unsigned long long availableMemoryBytes() {
 }
 
 unsigned long long roomBeforeKillBytes() { return ~0ull; }
+
+unsigned long long addressSpaceRoomBytes() { return ~0ull; }
