@@ -29,8 +29,9 @@ class GrowingPages {
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t most_ = 0;
-  size_t held_ = 0;      // bytes of pages that the system gave: size_ rounded up
-  size_t reserved_ = 0;  // address space reserved ahead (Windows)
+  // The address space that the block holds: its pages (POSIX), its
+  // reserved range (Windows), its heap block (the browser).
+  size_t room_ = 0;
 };
 
 #endif  // RELJOIN_PLATFORM_GROWING_PAGES_H_

@@ -22,39 +22,39 @@ void* freshPages(size_t bytes) {
 GrowingPages::GrowingPages(size_t most) : most_(most) {}
 
 GrowingPages::~GrowingPages() {
-  if (data_ != nullptr) munmap(data_, held_);
+  if (data_ != nullptr) munmap(data_, room_);
 }
 
 bool GrowingPages::resize(size_t bytes) {
   if (bytes > most_) return false;
   const size_t wanted = pageRounded(bytes);
-  if (wanted == held_) {
+  if (wanted == room_) {
     size_ = bytes;
     return true;
   }
   void* moved = nullptr;
   if (wanted == 0) {
-    munmap(data_, held_);
+    munmap(data_, room_);
   } else if (data_ == nullptr) {
     moved = freshPages(wanted);
     if (moved == nullptr) return false;
   } else {
 #ifdef MREMAP_MAYMOVE
-    moved = mremap(data_, held_, wanted, MREMAP_MAYMOVE);
+    moved = mremap(data_, room_, wanted, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) return false;
 #else
     // Without mremap the block is copied; only Linux is held to the bound.
     moved = freshPages(wanted);
     if (moved == nullptr) return false;
     std::memcpy(moved, data_, size_ < bytes ? size_ : bytes);
-    munmap(data_, held_);
+    munmap(data_, room_);
 #endif
   }
 #ifdef MADV_HUGEPAGE
-  if (moved != nullptr && wanted > held_) madvise(moved, wanted, MADV_HUGEPAGE);
+  if (moved != nullptr && wanted > room_) madvise(moved, wanted, MADV_HUGEPAGE);
 #endif
   data_ = static_cast<char*>(moved);
-  held_ = wanted;
+  room_ = wanted;
   size_ = bytes;
   return true;
 }

@@ -18,6 +18,6 @@ bool GrowingPages::resize(size_t bytes) {
     if (moved == nullptr) return false;
     data_ = static_cast<char*>(moved);
   }
-  size_ = held_ = bytes;
+  size_ = room_ = bytes;
   return true;
 }

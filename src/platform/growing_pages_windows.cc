@@ -29,7 +29,8 @@ GrowingPages::~GrowingPages() {
 bool GrowingPages::resize(size_t bytes) {
   if (bytes > most_) return false;
   const size_t wanted = pageRounded(bytes);
-  if (wanted > reserved_) {
+  const size_t held = pageRounded(size_);  // committed
+  if (wanted > room_) {
     // 64-bit Windows gives a process 128 TiB of address space.
     size_t range = most_ > (size_t{1} << 45) ? size_t{1} << 45 : pageRounded(most_);
     if (range < wanted) range = wanted;
@@ -48,15 +49,14 @@ bool GrowingPages::resize(size_t bytes) {
       VirtualFree(data_, 0, MEM_RELEASE);
     }
     data_ = static_cast<char*>(fresh);
-    reserved_ = range;
-  } else if (wanted > held_) {
-    if (VirtualAlloc(data_ + held_, wanted - held_, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    room_ = range;
+  } else if (wanted > held) {
+    if (VirtualAlloc(data_ + held, wanted - held, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
       return false;
     }
-  } else if (wanted < held_) {
-    VirtualFree(data_ + wanted, held_ - wanted, MEM_DECOMMIT);
+  } else if (wanted < held) {
+    VirtualFree(data_ + wanted, held - wanted, MEM_DECOMMIT);
   }
-  held_ = wanted;
   size_ = bytes;
   return true;
 }
