@@ -4,6 +4,7 @@
 // message where the system would otherwise kill the run; a cgroup's CPU
 // quota sets the default number of threads.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -259,6 +260,7 @@ class ChildCgroup {
     }
     const std::string name = "/reljoin-test-" + std::to_string(getpid());
     for (const std::string& parent : parents) {
+      removeLeftovers(parent);
       if (mkdir((parent + name).c_str(), 0755) == 0) {
         path_ = parent + name;
         unified_ = unified;
@@ -268,6 +270,8 @@ class ChildCgroup {
     }
     if (parents.empty()) why_ = "no cgroup holds the " + controller + " controller";
   }
+  // The system may still hold the cgroup for a moment after its last
+  // process ended; what stays is removed by the next test that makes one.
   ~ChildCgroup() {
     if (!path_.empty()) rmdir(path_.c_str());
   }
@@ -286,6 +290,22 @@ class ChildCgroup {
   }
 
  private:
+  // Removes the cgroups that earlier test runs, now ended, left in `parent`.
+  static void removeLeftovers(const std::string& parent) {
+    DIR* folder = opendir(parent.c_str());
+    if (folder == nullptr) return;
+    std::vector<std::string> ended;
+    while (const dirent* entry = readdir(folder)) {
+      const std::string entryName = entry->d_name;
+      const std::string prefix = "reljoin-test-";
+      if (entryName.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string pid = entryName.substr(prefix.size());
+      if (access(("/proc/" + pid).c_str(), F_OK) != 0) ended.push_back(parent + "/" + entryName);
+    }
+    closedir(folder);
+    for (const std::string& path : ended) rmdir(path.c_str());
+  }
+
   std::string path_;
   bool unified_ = false;
   std::string why_;
