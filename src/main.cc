@@ -21,6 +21,8 @@
 #include "output/progress.h"
 #include "platform/console.h"
 #include "platform/input_file.h"
+#include "platform/memory_budget.h"
+#include "platform/memory_room.h"
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
@@ -69,6 +71,9 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
   runStats();
+  // Past a memory cgroup's limit the system would kill the run without a
+  // word; within the budget it fails as out of memory instead.
+  setLargeBlockBudget(roomBeforeKillBytes());
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   const ParallelRun parallel = [&pool](size_t n, const std::function<void(size_t)>& task) {
     pool->run(n, [&task](int, size_t i) { task(i); });

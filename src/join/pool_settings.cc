@@ -5,6 +5,7 @@
 
 #include "platform/cpu_count.h"
 #include "platform/test_knobs.h"
+#include "platform/thread_room.h"
 #include "platform/visible_text.h"
 
 namespace {
@@ -47,6 +48,7 @@ std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag) {
       threads = static_cast<int>(n);
     }
   }
+  threads = threadsWithinAddressSpace(threads);
   size_t morselBytes = WorkerPool::kMorselBytes;
   if (testKnobs().morselBytes > 0) morselBytes = testKnobs().morselBytes;
   return std::make_unique<WorkerPool>(threads, morselBytes);

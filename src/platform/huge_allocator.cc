@@ -4,11 +4,19 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/memory_budget.h"
 #include "platform/memory_pages.h"
 
 namespace {
 
 constexpr size_t kMapped = size_t{4} << 20;
+
+// What a mapped block counts in the budget: whole huge pages, which is what
+// it takes once written.
+size_t counted(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 // Large blocks given back are kept for the next large request that they
 // fit: a second index built in one run then writes to pages that are
@@ -27,8 +35,17 @@ class BlockCache {
         return b.data;
       }
     }
+    if (!takeFromBudget(counted(bytes))) {
+      // Kept blocks are memory that nothing uses: they go before a refusal.
+      while (!kept_.empty()) dropOldestKept();
+      if (!takeFromBudget(counted(bytes))) return nullptr;
+    }
     void* p = allocatePages(bytes);
-    if (p != nullptr) live_.push_back(Block{p, bytes});
+    if (p == nullptr) {
+      giveBackToBudget(counted(bytes));
+      return nullptr;
+    }
+    live_.push_back(Block{p, bytes});
     return p;
   }
 
@@ -40,16 +57,19 @@ class BlockCache {
       live_.erase(live_.begin() + static_cast<long>(i));
       kept_.push_back(b);
       keptBytes_ += b.size;
-      while (kept_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes) {
-        freePages(kept_.front().data, kept_.front().size);
-        keptBytes_ -= kept_.front().size;
-        kept_.erase(kept_.begin());
-      }
+      while (kept_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes) dropOldestKept();
       return;
     }
   }
 
  private:
+  void dropOldestKept() {
+    freePages(kept_.front().data, kept_.front().size);
+    giveBackToBudget(counted(kept_.front().size));
+    keptBytes_ -= kept_.front().size;
+    kept_.erase(kept_.begin());
+  }
+
   struct Block {
     void* data;
     size_t size;
@@ -72,8 +92,12 @@ BlockCache& blocks() {
 
 void* hugeAllocate(size_t bytes) {
   if (bytes < kMapped) {
+    if (!takeFromBudget(bytes)) throw std::bad_alloc();
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
-    if (p == nullptr) throw std::bad_alloc();
+    if (p == nullptr) {
+      giveBackToBudget(bytes);
+      throw std::bad_alloc();
+    }
     return p;
   }
   void* p = blocks().take(bytes);
@@ -85,6 +109,7 @@ void hugeDeallocate(void* p, size_t bytes) {
   if (p == nullptr) return;
   if (bytes < kMapped) {
     std::free(p);
+    giveBackToBudget(bytes);
   } else {
     blocks().give(p);
   }

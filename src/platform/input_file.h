@@ -9,11 +9,11 @@
 // device) into `bytes`, and says in `identity` which file it was. A regular
 // file is read in pieces through `parallel`, so that the first touch of the
 // memory it lands in is spread over the threads. Fails with kInputTooLarge
-// once the input would exceed the memory that the system has available,
-// rather than let it take all of it, and with kInputChanged when the file
-// changed while it was read: its size, its time of modification or its
-// time of change (of its inode: any write, or a time set back by hand)
-// differs after the read from before.
+// once the input would exceed the memory that the process may still take
+// (memory_room.h), rather than let it take all of it, and with kInputChanged
+// when the file changed while it was read: its size, its time of
+// modification or its time of change (of its inode: any write, or a time
+// set back by hand) differs after the read from before.
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity);
 
@@ -21,10 +21,5 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
 // True when `path` names the file `identity`, through any link or spelling.
 bool isSameFile(const char* path, const FileIdentity& identity);
 #endif
-
-// The bytes of memory that the system has available for a new process's
-// use, without swapping; the RELJOIN_TEST_MEMORY_BYTES knob stands in for it
-// in the tests.
-unsigned long long availableMemoryBytes();
 
 #endif  // RELJOIN_PLATFORM_INPUT_FILE_H_

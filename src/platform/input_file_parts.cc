@@ -1,11 +1,43 @@
 #include "platform/input_file_parts.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
+#include "platform/growing_pages.h"
 #include "platform/huge_allocator.h"
+#include "platform/memory_budget.h"
 
 namespace {
+
+// The first room for a stream's bytes; it then grows by half of what it
+// holds: growing costs no copy, only a call to the system.
+constexpr size_t kFirstStreamBytes = size_t{1} << 20;
+
+// A stream's bytes, whose pages count in the large blocks' budget.
+class StreamBlock {
+ public:
+  explicit StreamBlock(size_t most) : pages_(most) {}
+  ~StreamBlock() { giveBackToBudget(pages_.size()); }
+  StreamBlock(const StreamBlock&) = delete;
+  StreamBlock& operator=(const StreamBlock&) = delete;
+
+  // Throws std::bad_alloc when the budget or the system refuses.
+  void resize(size_t bytes) {
+    const size_t before = pages_.size();
+    if (bytes > before && !takeFromBudget(bytes - before)) throw std::bad_alloc();
+    if (!pages_.resize(bytes)) {
+      if (bytes > before) giveBackToBudget(bytes - before);
+      throw std::bad_alloc();
+    }
+    if (bytes < before) giveBackToBudget(before - bytes);
+  }
+  char* data() const { return pages_.data(); }
+  size_t size() const { return pages_.size(); }
+
+ private:
+  GrowingPages pages_;
+};
 
 Status tooLarge(unsigned long long available, InputBytes& bytes) {
   bytes.available = available;
@@ -42,28 +74,28 @@ Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& pa
 Status readToEnd(unsigned long long limit,
                  const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes) {
-  auto buffer = std::make_shared<ByteBuffer>();
-  // The bytes read so far; the buffer's size beyond them is room for more,
-  // grown by doubling, so that no byte is zeroed twice however little each
-  // read gives.
+  // One byte past the limit tells that the input exceeds it.
+  const size_t most =
+      static_cast<size_t>(std::min<unsigned long long>(limit, static_cast<size_t>(-1) - 1) + 1);
+  auto block = std::make_shared<StreamBlock>(most);
+  // The bytes read so far; the block's size beyond them is room for more.
   size_t filled = 0;
   for (;;) {
     if (filled > limit) return tooLarge(limit, bytes);
-    if (filled == buffer->size()) {
-      // One byte past the limit tells that the input exceeds it.
-      const unsigned long long most = limit == ~0ull ? limit : limit + 1;
-      buffer->resize(
-          static_cast<size_t>(std::min<unsigned long long>(buffer->size() * 2 + (1 << 16), most)));
+    if (filled == block->size()) {
+      const size_t step = std::max(kFirstStreamBytes, filled / 2);
+      block->resize(filled + std::min(step, most - filled));
     }
     size_t got = 0;
-    const Status read = readSome(&(*buffer)[filled], buffer->size() - filled, &got);
+    const Status read = readSome(block->data() + filled, block->size() - filled, &got);
     if (!read.ok()) return read;
     if (got == 0) break;
     filled += got;
   }
-  buffer->resize(filled);
-  bytes.data = buffer->data();
-  bytes.size = buffer->size();
-  bytes.owner = std::move(buffer);
+  // An empty input still has a block, so that its bytes are somewhere.
+  block->resize(std::max<size_t>(filled, 1));
+  bytes.data = block->data();
+  bytes.size = filled;
+  bytes.owner = std::move(block);
   return Status();
 }

@@ -39,7 +39,9 @@ Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& pa
 // Reads a pipe, a FIFO, a device, or a file whose size the system does not
 // tell to its end, with readSome(to, room, &got) giving at most `room`
 // bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed
-// `limit`, the memory available.
+// `limit`, the memory available, having taken no more than about `limit`
+// bytes of memory on the way; throws std::bad_alloc when the system, or the
+// large blocks' budget (memory_budget.h), refuses memory below it.
 Status readToEnd(unsigned long long limit,
                  const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes);

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +6,7 @@
 
 #include "platform/input_file.h"
 #include "platform/input_file_parts.h"
+#include "platform/memory_room.h"
 #include "platform/open_for_reading.h"
 #include "platform/test_knobs.h"
 
@@ -89,30 +89,7 @@ Status readStream(int fd, InputBytes& bytes) {
       bytes);
 }
 
-unsigned long long memInfoAvailable() {
-  FILE* info = std::fopen("/proc/meminfo", "re");
-  if (info == nullptr) return 0;
-  unsigned long long kib = 0;
-  char line[256];
-  while (std::fgets(line, sizeof line, info) != nullptr) {
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) break;
-  }
-  std::fclose(info);
-  return kib * 1024;
-}
-
 }  // namespace
-
-unsigned long long availableMemoryBytes() {
-  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
-  if (unsigned long long bytes = memInfoAvailable()) return bytes;
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0) {
-    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
-  }
-  return ~0ull;
-}
 
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {

@@ -7,7 +7,7 @@
 #include "platform/input_file.h"
 #include "platform/input_file_parts.h"
 #include "platform/last_error_windows.h"
-#include "platform/test_knobs.h"
+#include "platform/memory_room.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -101,14 +101,6 @@ Status readStream(HANDLE file, InputBytes& bytes) {
 }
 
 }  // namespace
-
-unsigned long long availableMemoryBytes() {
-  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
-  MEMORYSTATUSEX status;
-  status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return ~0ull;
-  return status.ullAvailPhys;
-}
 
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -206,28 +207,53 @@ TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
       << "a file was left behind";
 }
 
-// Too little memory to hold the input: the run fails before the output is
-// opened, so the output keeps its earlier content.
-TEST(OutOfMemory, InputLargerThanTheMemoryLimit) {
+// Under an address-space limit (`ulimit -v`): an input larger than the
+// room left is refused as it is read, with the room it had; an input that
+// fits but whose indexes do not runs out of memory. Either way status 2 and
+// the output as it was.
+TEST(OutOfMemory, UnderAnAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif
-  WorkDir dir;
-  writeFile(dir / "input.txt", "q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n");
-  writeFile(dir / "output.txt", kOld);
-
-  ProgramRun run =
-      runProgram("/usr/bin/prlimit", {"--as=40000000", fault::kProgram, "input.txt", "output.txt"},
-                 dir.path());
-
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "reljoin: out of memory joining input file 'input.txt' into output file "
-            "'output.txt'\n");
-  std::string output;
-  ASSERT_TRUE(readFile(dir / "output.txt", output));
-  EXPECT_EQ(output, kOld);
+  std::string indexHeavy = "q(R,S,T)\nR(k int, a char(8))\n";
+  for (int i = 0; i < 200000; ++i)
+    indexHeavy += std::to_string(i) + ",a" + std::to_string(i) + "\n";
+  indexHeavy += "\nS(k int, b char(8))\n";
+  for (int i = 0; i < 300000; ++i)
+    indexHeavy += std::to_string(i) + ",b" + std::to_string(i) + "\n";
+  indexHeavy += "\nT(b char(8), c int)\n";
+  for (int i = 0; i < 300000; ++i)
+    indexHeavy += "b" + std::to_string(i) + "," + std::to_string(i) + "\n";
+  const struct {
+    std::string input;
+    const char* limit;
+    const char* err;  // a regular expression
+    bool opened;      // the console line that names the input came out
+  } cases[] = {
+      {"q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n", "--as=40000000",
+       "reljoin: cannot read input file 'input\\.txt': it holds more than the [0-9]+ MiB of "
+       "memory that the system has available\n",
+       false},
+      {indexHeavy, "--as=22000000",
+       "reljoin: out of memory joining input file 'input\\.txt' into output file "
+       "'output\\.txt'\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    WorkDir dir;
+    writeFile(dir / "input.txt", c.input);
+    writeFile(dir / "output.txt", kOld);
+    ProgramRun run = runProgram("/usr/bin/prlimit",
+                                {c.limit, fault::kProgram, "input.txt", "output.txt"}, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out.rfind("sikerult megnyitni a(z)input.txt fajlt\n", 0) == 0, c.opened)
+        << run.out;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << run.err;
+    std::string output;
+    ASSERT_TRUE(readFile(dir / "output.txt", output));
+    EXPECT_EQ(output, kOld);
+  }
 }
 
 // Standard output or standard error closed when the program starts: the

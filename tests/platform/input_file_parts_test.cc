@@ -5,10 +5,14 @@
 #include "platform/input_file_parts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -60,6 +64,42 @@ TEST(ReadToEnd, StopsOnceTheInputExceedsTheLimit) {
     EXPECT_EQ(over.available, text.size() - 1);
     EXPECT_EQ(over.data, nullptr);
   }
+}
+
+// A stream of endless bytes.
+Status endless(char* to, size_t room, size_t* got) {
+  std::memset(to, 'z', room);
+  *got = room;
+  return Status();
+}
+
+// The memory that reading an endless stream takes never passes the limit
+// by more than the one byte that tells the input exceeds it: the large
+// blocks' budget, set to that, refuses anything more with std::bad_alloc.
+TEST(ReadToEnd, TakesNoMoreThanTheLimitOnTheWay) {
+  const unsigned long long limits[] = {0,       1,           4095,    4096,       (1 << 20) - 1,
+                                       1 << 20, 1 << 20 | 1, 3 << 20, 5 << 20 | 3};
+  for (unsigned long long limit : limits) {
+    SCOPED_TRACE(limit);
+    setLargeBlockBudget(limit + 1);
+    InputBytes over;
+    EXPECT_EQ(readToEnd(limit, endless, over).code(), kInputTooLarge);
+    EXPECT_EQ(over.available, limit);
+    // All of it was given back: an input of `limit` bytes fits again.
+    const std::string text = numbered(static_cast<size_t>(limit));
+    InputBytes fits;
+    ASSERT_TRUE(readToEnd(limit, stream(text, 4096), fits).ok());
+    EXPECT_TRUE(bytesOf(fits) == text);
+  }
+  setLargeBlockBudget(~0ull);
+}
+
+TEST(ReadToEnd, FailsAsOutOfMemoryWhenTheBudgetRefuses) {
+  setLargeBlockBudget(3 << 20);
+  InputBytes bytes;
+  EXPECT_THROW(static_cast<void>(readToEnd(~0ull, endless, bytes)), std::bad_alloc);
+  EXPECT_EQ(bytes.data, nullptr);
+  setLargeBlockBudget(~0ull);
 }
 
 TEST(ReadToEnd, GivesTheFailureOfARead) {

@@ -1,0 +1,80 @@
+// The large blocks' budget: blocks past it are refused with std::bad_alloc,
+// blocks given back make room again, and kept blocks give way first.
+
+#include "platform/memory_budget.h"
+
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "platform/huge_allocator.h"
+
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Sets a budget for one test and lifts it afterwards, for the tests after.
+// Blocks that earlier tests gave back are kept for reuse and count in the
+// budget; a refused request drops them all first.
+class BudgetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setLargeBlockBudget(0);
+    EXPECT_THROW(hugeAllocate(size_t{1} << 30), std::bad_alloc);
+  }
+  void TearDown() override { setLargeBlockBudget(~0ull); }
+};
+
+TEST_F(BudgetTest, TakesAndGivesBack) {
+  setLargeBlockBudget(10);
+  const struct {
+    bool take;  // false: give back
+    size_t bytes;
+    bool taken;
+  } steps[] = {
+      {true, 4, true},  {true, 6, true},   {true, 1, false},          {false, 6, true},
+      {true, 7, false}, {true, 6, true},   {false, 10, true},         {true, 11, false},
+      {true, 10, true}, {false, 10, true}, {true, ~size_t{0}, false},
+  };
+  int i = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(i++);
+    if (s.take) {
+      EXPECT_EQ(takeFromBudget(s.bytes), s.taken);
+    } else {
+      giveBackToBudget(s.bytes);
+    }
+  }
+}
+
+TEST_F(BudgetTest, LargeBlocksPastItAreRefused) {
+  setLargeBlockBudget(12 * kMiB);
+  void* first = hugeAllocate(6 * kMiB);
+  EXPECT_THROW(hugeAllocate(7 * kMiB), std::bad_alloc);
+  void* second = hugeAllocate(6 * kMiB);
+  hugeDeallocate(first, 6 * kMiB);
+  hugeDeallocate(second, 6 * kMiB);
+  // The two blocks are kept for reuse, yet a block that needs their room
+  // gets it.
+  void* large = hugeAllocate(11 * kMiB);
+  EXPECT_THROW(hugeAllocate(5 * kMiB), std::bad_alloc);
+  hugeDeallocate(large, 11 * kMiB);
+}
+
+TEST_F(BudgetTest, SmallArraysCountToo) {
+  setLargeBlockBudget(1000);
+  void* small = hugeAllocate(1000);
+  EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
+  hugeDeallocate(small, 1000);
+  hugeDeallocate(hugeAllocate(1000), 1000);
+}
+
+// A mapped block counts as the huge pages that it may take.
+TEST_F(BudgetTest, MappedBlocksCountInHugePages) {
+  setLargeBlockBudget(6 * kMiB);
+  void* block = hugeAllocate(4 * kMiB + 1);
+  EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
+  hugeDeallocate(block, 4 * kMiB + 1);
+}
+
+}  // namespace
