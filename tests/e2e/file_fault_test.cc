@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,9 +194,9 @@ TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
   WorkDir dir;
   writeFile(dir / "input.txt", input);
 
-  ProgramRun run = runProgram(
-      "/usr/bin/prlimit",
-      {"--fsize=" + std::to_string(limit), fault::kProgram, "input.txt", "output.txt"}, dir.path());
+  RunSetup setup;
+  setup.fileSizeLimit = static_cast<long long>(limit);
+  ProgramRun run = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n");
@@ -216,9 +217,9 @@ TEST(OutOfMemory, InputLargerThanTheMemoryLimit) {
   writeFile(dir / "input.txt", "q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n");
   writeFile(dir / "output.txt", kOld);
 
-  ProgramRun run =
-      runProgram("/usr/bin/prlimit", {"--as=40000000", fault::kProgram, "input.txt", "output.txt"},
-                 dir.path());
+  RunSetup setup;
+  setup.limits = {{RLIMIT_AS, 40000000}};
+  ProgramRun run = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
