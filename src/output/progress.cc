@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "platform/shown_line.h"
 #include "platform/terminal.h"
 #include "platform/test_knobs.h"
 
@@ -129,6 +130,12 @@ void ProgressMeter::drawLocked() {
   if (shown_ > text.size()) line.append(shown_ - text.size(), ' ');
   std::cerr << line << std::flush;
   shown_ = text.size();
+  // A signal that ends the run erases the line it knows of; one that came
+  // while this line was on its way leaves it to this draw.
+  if (recordShownLine(shown_)) {
+    eraseLocked();
+    stopping_ = true;
+  }
 }
 
 void ProgressMeter::eraseLocked() {
@@ -139,6 +146,7 @@ void ProgressMeter::eraseLocked() {
   }
   std::cerr << '\r' << std::string(blanks, ' ') << '\r' << std::flush;
   shown_ = 0;
+  recordShownLine(0);
 }
 
 void progressPhase(ProgressPhase phase) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/shown_line.h"
 #include "platform/signal_cleanup.h"
 
 namespace {
@@ -48,6 +49,7 @@ bool raisedByAFault(int signal, const siginfo_t* info) {
 void endBySignal(int signal, siginfo_t* info, void*) {
   removeUnfinishedOutput();
   restorePausedTerminal();
+  eraseShownLineForEnding();
   sigaction(signal, &gBefore[signal], nullptr);
   sigset_t only;
   sigemptyset(&only);
@@ -59,6 +61,20 @@ void endBySignal(int signal, siginfo_t* info, void*) {
 }
 
 }  // namespace
+
+void eraseShownLineForEnding() {
+  size_t columns = takeShownLineForEnding();
+  if (columns == 0) return;
+  static const char kBlanks[] = "                                                                ";
+  if (write(STDERR_FILENO, "\r", 1) != 1) return;
+  while (columns > 0) {
+    const size_t part = columns < sizeof kBlanks - 1 ? columns : sizeof kBlanks - 1;
+    const ssize_t done = write(STDERR_FILENO, kBlanks, part);
+    if (done <= 0) return;
+    columns -= static_cast<size_t>(done);
+  }
+  if (write(STDERR_FILENO, "\r", 1) != 1) return;
+}
 
 void installSignalHandling() {
   std::signal(SIGXFSZ, SIG_IGN);

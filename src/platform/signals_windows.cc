@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/shown_line.h"
 #include "platform/signal_cleanup.h"
 #include "platform/signals.h"
 
@@ -15,12 +16,29 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       removeUnfinishedOutput();
+      eraseShownLineForEnding();
       break;
   }
   return FALSE;
 }
 
 }  // namespace
+
+void eraseShownLineForEnding() {
+  size_t columns = takeShownLineForEnding();
+  if (columns == 0) return;
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  static const char kBlanks[] = "                                                                ";
+  DWORD done = 0;
+  if (!WriteFile(err, "\r", 1, &done, nullptr)) return;
+  while (columns > 0) {
+    const DWORD part =
+        static_cast<DWORD>(columns < sizeof kBlanks - 1 ? columns : sizeof kBlanks - 1);
+    if (!WriteFile(err, kBlanks, part, &done, nullptr) || done == 0) return;
+    columns -= done;
+  }
+  WriteFile(err, "\r", 1, &done, nullptr);
+}
 
 // Windows has no file size signal and no broken pipe signal: a write that
 // fails returns its error. Ctrl-C and Ctrl-Break in the console, and closing

@@ -2,8 +2,13 @@
 # bench/chart.sh draws a whole SVG chart from a table of times: every tool
 # in the legend, every workload on the axis, a tool that did not run on a
 # workload ("-") left out there, and the log scale named on the axis.
+# Without gnuplot it skips (status 77), saying so.
 #   tests/bench/chart_test.sh SOURCE_DIR
 set -eu
+command -v gnuplot >/dev/null 2>&1 || {
+  echo "bench_chart: skipped: gnuplot is not installed (package gnuplot-nox)"
+  exit 77
+}
 src=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -57,16 +57,9 @@ class WorkDir {
 // permissions really stop it.
 inline ProgramRun runReljoin(const std::vector<std::string>& args, const WorkDir& dir,
                              bool unprivileged = false) {
-  if (!unprivileged || geteuid() != 0) return runProgram(kProgram, args, dir.path());
-  const std::string setpriv = "/usr/bin/setpriv";
-  if (access(setpriv.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << "running as root needs " << setpriv << " (util-linux) to drop privileges";
-    return ProgramRun();
-  }
-  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                      runnableByNobody(kProgram)};
-  wrapped.insert(wrapped.end(), args.begin(), args.end());
-  return runProgram(setpriv, wrapped, dir.path());
+  RunSetup setup;
+  setup.unprivileged = unprivileged;
+  return runProgram(kProgram, args, dir.path(), setup);
 }
 
 // Equality of two possibly huge byte strings, reporting only where they

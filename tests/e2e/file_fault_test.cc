@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -194,9 +195,9 @@ TEST(WriteFailure, OutputCutShortByFileSizeLimit) {
   WorkDir dir;
   writeFile(dir / "input.txt", input);
 
-  ProgramRun run = runProgram(
-      "/usr/bin/prlimit",
-      {"--fsize=" + std::to_string(limit), fault::kProgram, "input.txt", "output.txt"}, dir.path());
+  RunSetup setup;
+  setup.fileSizeLimit = static_cast<long long>(limit);
+  ProgramRun run = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "sikerult megnyitni a(z)input.txt fajlt\nq\nHello World\n");
@@ -226,26 +227,27 @@ TEST(OutOfMemory, UnderAnAddressSpaceLimit) {
     indexHeavy += "b" + std::to_string(i) + "," + std::to_string(i) + "\n";
   const struct {
     std::string input;
-    const char* limit;
+    rlim_t limit;     // of the address space
     const char* err;  // a regular expression
     bool opened;      // the console line that names the input came out
   } cases[] = {
-      {"q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n", "--as=40000000",
+      {"q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n", 40000000,
        "reljoin: cannot read input file 'input\\.txt': it holds more than the [0-9]+ MiB of "
        "memory that the system has available\n",
        false},
-      {indexHeavy, "--as=22000000",
+      {indexHeavy, 22000000,
        "reljoin: out of memory joining input file 'input\\.txt' into output file "
        "'output\\.txt'\n",
        true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(std::to_string(c.limit));
     WorkDir dir;
     writeFile(dir / "input.txt", c.input);
     writeFile(dir / "output.txt", kOld);
-    ProgramRun run = runProgram("/usr/bin/prlimit",
-                                {c.limit, fault::kProgram, "input.txt", "output.txt"}, dir.path());
+    RunSetup setup;
+    setup.limits = {{RLIMIT_AS, c.limit}};
+    ProgramRun run = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out.rfind("sikerult megnyitni a(z)input.txt fajlt\n", 0) == 0, c.opened)
         << run.out;

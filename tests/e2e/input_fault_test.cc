@@ -4,6 +4,8 @@
 // rules give. The large ones are made here, at run time; nothing in the
 // program may recurse on their depth or take time quadratic in their size.
 
+#include <sys/resource.h>
+
 #include <ostream>
 #include <string>
 
@@ -32,9 +34,9 @@ Outcome runOn(const std::string& input) {
   WorkDir dir;
   writeFile(dir / "input.txt", input);
   Outcome run;
-  run.program = runProgram(
-      "/usr/bin/prlimit",
-      {"--stack=1048576", "--cpu=60", fault::kProgram, "input.txt", "output.txt"}, dir.path());
+  RunSetup setup;
+  setup.limits = {{RLIMIT_STACK, 1048576}, {RLIMIT_CPU, 60}};
+  run.program = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
   EXPECT_TRUE(readFile(dir / "output.txt", run.output)) << "output.txt missing";
   return run;
 }

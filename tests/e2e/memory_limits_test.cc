@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,17 +210,17 @@ ProgramRun reference(const WorkDir& dir, std::string& output) {
 // `ulimit -v` many threads still give the same bytes, never "out of memory".
 TEST(AddressSpaceLimit, ManyThreadsGiveTheSameBytes) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/prlimit";
   WorkDir dir;
   writeFile(dir / "input.txt", largeInput());
   std::string expected;
   const ProgramRun ref = reference(dir, expected);
   for (const char* threads : {"RELJOIN_THREADS=32", "RELJOIN_THREADS=256"}) {
-    for (const char* limit : {"--as=1228800000", "--as=300000000"}) {
-      SCOPED_TRACE(std::string(threads) + " " + limit);
+    for (rlim_t limit : {rlim_t{1228800000}, rlim_t{300000000}}) {
+      SCOPED_TRACE(std::string(threads) + " ulimit -v " + std::to_string(limit / 1024));
+      RunSetup setup;
+      setup.limits = {{RLIMIT_AS, limit}};
       ProgramRun run = runProgram(
-          "/usr/bin/prlimit",
-          {limit, "/usr/bin/env", threads, fault::kProgram, "input.txt", "output.txt"}, dir.path());
+          "/usr/bin/env", {threads, fault::kProgram, "input.txt", "output.txt"}, dir.path(), setup);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.out, ref.out);

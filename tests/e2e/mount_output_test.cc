@@ -27,6 +27,9 @@ std::string ownMountNamespace(const WorkDir& dir) {
 }
 
 TEST(MountedOutput, IsWrittenInPlace) {
+  for (const char* tool : {"unshare", "mount"}) {
+    if (findOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  }
   WorkDir dir;
   const std::string unshare = ownMountNamespace(dir);
   if (unshare.empty()) GTEST_SKIP() << "no mount namespace can be made here (unshare -m)";

@@ -464,6 +464,8 @@ INSTANTIATE_TEST_SUITE_P(Grounds, RenameRace, testing::ValuesIn(kRaceGrounds),
 // What the old output carried stays with the new one: its ACL and its
 // extended attributes.
 TEST(ReplacedOutput, KeepsItsAclAndExtendedAttributes) {
+  if (findOnPath("setfacl").empty()) GTEST_SKIP() << "setfacl is not installed (package acl)";
+  if (findOnPath("setfattr").empty()) GTEST_SKIP() << "setfattr is not installed (package attr)";
   WorkDir dir;
   writeFile(dir / "input.txt", kInput);
   dir.shell(

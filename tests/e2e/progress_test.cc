@@ -3,7 +3,10 @@
 // RELJOIN_TEST_PROGRESS_AFTER_MS sets how long a run goes before the line
 // shows (a second by default), so a small input shows it at once.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -115,6 +118,40 @@ TEST(Progress, NothingWhenTheOutputIsATerminal) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("reljoin:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("result("), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C while the line shows ends the run with the line erased: the shell's
+// prompt would otherwise come after its text. The output is a FIFO that
+// nobody reads, so the run stays in its writing phase, the line on the
+// screen, until the key ends it.
+TEST(Progress, ErasedWhenCtrlCEndsTheRun) {
+  const std::string work = makeTempDir();
+  std::string rows;
+  for (int i = 0; i < 20000; ++i) rows += std::to_string(100000 + i) + ",x\n";
+  writeFile(work + "/in.txt", "q(R)\nR(a int, b char(1))\n" + rows);
+  ASSERT_EQ(mkfifo((work + "/out.fifo").c_str(), 0600), 0);
+  // Held open for reading and never read: the program's writes fill the
+  // pipe and wait.
+  const int held = open((work + "/out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  setenv("RELJOIN_TEST_PROGRESS_AFTER_MS", "0", 1);
+  TerminalSetup setup;
+  setup.waitFor = "\rreljoin: joining";
+  setup.keys = "\x03";
+  ProgramRun run = runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.fifo"}, work, setup).program;
+  unsetenv("RELJOIN_TEST_PROGRESS_AFTER_MS");
+  close(held);
+  std::system(("rm -rf '" + work + "'").c_str());
+
+  EXPECT_EQ(run.status, 130) << run.out;
+  ASSERT_NE(run.out.find("\rreljoin: joining"), std::string::npos) << run.out;
+  for (const std::string& line : screen(run.out)) {
+    EXPECT_EQ(line.find("reljoin:"), std::string::npos) << "left on the screen: " << line;
   }
 }
 

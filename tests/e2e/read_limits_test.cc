@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,17 +271,13 @@ TEST(ThreadStarts, UnderAProcessLimitOfOne) {
   ProgramRun reference = runWith(dir, {"RELJOIN_THREADS=1"});
   std::string expected;
   ASSERT_TRUE(readFile(dir / "output.txt", expected));
-  // The program and its output where the user nobody may reach them: root
-  // is exempt from the limit, so the run drops to nobody.
-  dir.shell("mkdir -m 777 out && cp '" + fault::kProgram +
-            "' out/reljoin && chmod 755 out/reljoin");
-  std::vector<std::string> args = {"/usr/bin/prlimit", "--nproc=1", "out/reljoin", "input.txt",
-                                   "out/output.txt"};
-  if (geteuid() == 0) {
-    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
-    args.insert(args.begin(), "/usr/bin/setpriv");
-  }
-  ProgramRun run = runProgram("/usr/bin/env", args, dir.path());
+  // The output where the user nobody may write it: root is exempt from the
+  // limit, so the run drops to nobody.
+  dir.shell("mkdir -m 777 out");
+  RunSetup setup;
+  setup.limits = {{RLIMIT_NPROC, 1}};
+  setup.unprivileged = true;
+  ProgramRun run = runProgram(fault::kProgram, {"input.txt", "out/output.txt"}, dir.path(), setup);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, reference.out);

@@ -61,6 +61,26 @@ std::string makeTempDir() {
   return pattern;
 }
 
+std::string findOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  size_t from = 0;
+  for (;;) {
+    const size_t colon = std::min(folders.find(':', from), folders.size());
+    // An empty entry stands for the current folder, as a shell reads it.
+    std::string folder = folders.substr(from, colon - from);
+    if (folder.empty()) folder = ".";
+    const std::string candidate = folder + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (colon == folders.size()) return "";
+    from = colon + 1;
+  }
+}
+
 namespace {
 
 // The copies that runnableByNobody made, removed with their folders when the
@@ -164,6 +184,10 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
       rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
                    static_cast<rlim_t>(setup.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    for (const auto& [resource, value] : setup.limits) {
+      rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (setrlimit(resource, &limit) != 0) _exit(126);
     }
     if (setup.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // What one run of a program gave.
@@ -26,7 +27,11 @@ struct RunSetup {
   bool brokenPipe = false;
   bool ignoreSigpipe = false;    // SIGPIPE ignored, as a shell's trap '' PIPE leaves it
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it alone
-  bool unprivileged = false;     // run as the user nobody when the test runs as root
+  // Further limits of the system's (RLIMIT_AS, RLIMIT_STACK, RLIMIT_CPU,
+  // RLIMIT_NPROC, ...), each set as both the soft and the hard limit, as
+  // prlimit(1) would, but with no tool that a machine may lack.
+  std::vector<std::pair<int, long long>> limits;
+  bool unprivileged = false;  // run as the user nobody when the test runs as root
   // Once standard output has shown `signalAfter`, the program is sent
   // `signal`; standard output is then not read until the signal is sent, so
   // a program that writes more than a pipe holds cannot finish before it.
@@ -81,6 +86,12 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
 ProgramRun runOnTerminal(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, const std::string& waitFor,
                          const std::string& keys);
+
+// The full path of the program `name` as a shell finds it through PATH, or
+// "" when no folder of PATH holds one. A test that needs a tool which a
+// machine may lack (one from outside the packages that the README names)
+// looks it up here and skips when it is missing.
+std::string findOnPath(const std::string& name);
 
 // True when two terminal settings are equal in every flag and control
 // character.

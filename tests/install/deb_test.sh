@@ -2,14 +2,27 @@
 # Makes the Debian package with CPack and checks it: its control fields, its
 # file list, the copyright file and the changelog, lintian's verdict (where
 # lintian is installed), and that the program unpacked from it runs the
-# students example with the checked-in output.
+# students example with the checked-in output. Without dpkg-deb (a system
+# other than Debian's kind) it skips (status 77), saying so.
 #   tests/install/deb_test.sh CPACK BUILD_DIR SOURCE_DIR
 set -eu
+command -v dpkg-deb >/dev/null 2>&1 || {
+  echo "deb_package: skipped: dpkg-deb is not installed (package dpkg)"
+  exit 77
+}
 cpack=$1
 build=$2
 src=$3
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# CPack's install writes its manifest into the build folder, over the one
+# that names what the user's own install put in place: that one is kept.
+manifest=$build/install_manifest.txt
+kept=$tmp/kept-manifest
+if [ -e "$manifest" ]; then cp -p "$manifest" "$kept"; fi
+putBack() {
+  if [ -e "$kept" ]; then mv -f "$kept" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'putBack; rm -rf "$tmp"' EXIT
 fail() {
   echo "deb_package: $*" >&2
   exit 1

@@ -1,19 +1,29 @@
 #!/bin/sh
 # Installs the build into a new temporary prefix and checks the installed
 # tree: bin/reljoin runs the students example and gives the checked-in output
-# and console, and the manual page and the documentation are in place.
+# and console, and the manual page and the documentation are in place; then
+# the uninstall target removes it all but the shared folders. The build
+# folder's install_manifest.txt, which names what the user's own install put
+# in place, is as it was afterwards.
 #   tests/install/install_test.sh CMAKE BUILD_DIR SOURCE_DIR
 set -eu
 cmake=$1
 build=$2
 src=$3
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+manifest=$build/install_manifest.txt
+kept=$tmp/kept-manifest
+putBack() {
+  if [ -e "$kept" ]; then mv -f "$kept" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'putBack; rm -rf "$tmp"' EXIT
 fail() {
   echo "install_tree: $*" >&2
   exit 1
 }
 
+# Every install writes its manifest into the build folder, over the user's.
+if [ -e "$manifest" ]; then cp -p "$manifest" "$kept"; fi
 prefix=$tmp/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" ||
   { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
@@ -60,4 +70,12 @@ if command -v man >/dev/null 2>&1; then
   found=$(MANPATH="$prefix/share/man" man -w reljoin 2>/dev/null) || fail "man -w reljoin found nothing"
   [ "$found" = "$prefix/share/man/man1/reljoin.1.gz" ] || fail "man -w reljoin gave $found"
 fi
+
+# Uninstalling removes every file and reljoin's own folders, and leaves the
+# folders that other programs share.
+"$cmake" --build "$build" --target uninstall >"$tmp/uninstall.log" 2>&1 ||
+  { cat "$tmp/uninstall.log" >&2; fail "the uninstall target failed"; }
+left=$(cd "$prefix" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+[ "$left" = "./bin ./share ./share/doc ./share/man ./share/man/man1 " ] ||
+  fail "uninstalling left: $left"
 echo "install_tree: ok ($prefix)"

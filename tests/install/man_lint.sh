@@ -1,13 +1,17 @@
 #!/bin/sh
 # The manual page renders without a single warning and has every section a
 # reader looks for. mandoc's lint runs too where mandoc is installed.
-#   tests/install/man_lint.sh GROFF PAGE
+# Without groff it skips (status 77), saying so.
+#   tests/install/man_lint.sh PAGE
 set -eu
-groff=$1
-page=$2
+page=$1
 fail() {
   echo "man_page_lint: $*" >&2
   exit 1
+}
+groff=$(command -v groff) || {
+  echo "man_page_lint: skipped: groff is not installed (package groff-base)"
+  exit 77
 }
 
 out=$("$groff" -ww -man -z "$page" 2>&1) || fail "groff failed: $out"

@@ -210,6 +210,22 @@ TEST_F(WindowsProgram, WritesConsoleLinesInTextModeAndTheFileUnchanged) {
   EXPECT_EQ(written, kOutput);
 }
 
+// As on Linux, the wait at the end is only where someone can see it: with
+// standard output a file, the closing text is its last bytes, with no prompt
+// after it, whatever standard input is.
+TEST_F(WindowsProgram, NoPromptWhenStandardOutputIsNoConsole) {
+  ASSERT_TRUE(writeFile(folder + L"in.txt", kInput));
+
+  ProgramRun run = runReljoin(folder, {L"in.txt", L"out.txt"});
+
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.out,
+            std::string("sikerult megnyitni a(z)in.txt fajlt\r\nq\r\nHello World\r\nid int x "
+                        "int\r\n") +
+                kClosing);
+  EXPECT_EQ(run.err, "");
+}
+
 TEST_F(WindowsProgram, KeepsTheCodePageBytesOfItsTexts) {
   ProgramRun run = runReljoin(folder, {L"only-one"});
   EXPECT_EQ(run.status, 1u);

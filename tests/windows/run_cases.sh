@@ -5,7 +5,6 @@
 # Linux tests do, with what Windows does differently allowed for:
 #   - standard output and error are compared after CR LF -> LF, since the
 #     console streams are in text mode;
-#   - after the closing text, whatever the command shell's PAUSE prints;
 #   - in a file error, the system's reason (the text after "': ") is the
 #     Windows one, so only what comes before it must match.
 # The output file, the exit status and every other byte must match exactly.
@@ -15,7 +14,6 @@ program=$1
 src=$(cd "$2" && pwd)
 shift 2
 runner=("$@")
-closing=' V:GE% '
 
 # Cases that rest on what Windows lacks: /dev/full is only there under Wine,
 # which maps it to the host's; MSYS2's `ln -s` copies the file.
@@ -30,18 +28,12 @@ trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 problems=()
 problem() { problems+=("$*"); }
 
-# Standard output: exact after CR LF -> LF, except that a run which ended
-# with the closing text may show the PAUSE prompt after it.
+# Standard output: exact after CR LF -> LF. It is a file here, so no pause
+# prompt follows the closing text.
 checkStdout() {
   local expected=$1 actual=$2
   perl -pe 's/\r\n/\n/g' "$actual" >"$actual.lf"
   cmp -s "$expected" "$actual.lf" && return
-  local size
-  size=$(wc -c <"$expected")
-  if [ "$(tail -c ${#closing} "$expected")" = "$closing" ] &&
-    head -c "$size" "$actual.lf" | cmp -s - "$expected"; then
-    return
-  fi
   problem "standard output differs: $(od -c "$actual.lf" | head -20)"
 }
 
