@@ -6,34 +6,74 @@
 #error "RELJOIN_VERSION is set by the build"
 #endif
 
-Request requestOf(const std::vector<std::string_view>& args) {
-  if (args.size() == 2) return Request::kRun;
-  if (args.size() == 1) {
-    if (args[0] == "--help" || args[0] == "-h") return Request::kHelp;
-    if (args[0] == "--version") return Request::kVersion;
+CommandLine parseCommandLine(const std::vector<std::string_view>& args) {
+  CommandLine line;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;
+    if (arg == "--help" || arg == "-h") {
+      line.request = Request::kHelp;
+      return line;
+    }
+    if (arg == "--version") {
+      line.request = Request::kVersion;
+      return line;
+    }
+    if (arg == "--result") {
+      line.form = OutputForm::kResultBlock;
+    } else if (arg == "--csv") {
+      line.form = OutputForm::kCsv;
+    } else {
+      line.request = Request::kUnknownOption;
+      line.unknown = i;
+      return line;
+    }
   }
-  return Request::kWrongCount;
+  if (args.size() - i != 2) return line;
+  line.request = Request::kRun;
+  line.input = i;
+  line.output = i + 1;
+  return line;
 }
 
 std::string helpText() {
-  return "Usage: reljoin INPUT OUTPUT\n"
+  return "Usage: reljoin [OPTION]... INPUT OUTPUT\n"
          "Evaluate the join query of INPUT and write OUTPUT: a transcript of INPUT\n"
-         "followed by the result block.\n"
+         "followed by the result block, or with an option the result alone.\n"
          "\n"
          "  INPUT   a text file: a query line such as q(R1,R2,R3), then one block per\n"
          "          relation: a header Name(attribute type, ...), one tuple per line,\n"
-         "          an empty line. On Linux, /dev/stdin reads standard input.\n"
+         "          an empty line. - reads standard input.\n"
          "  OUTPUT  the file to write: created, or replaced once it is complete. It\n"
-         "          must not be INPUT.\n"
+         "          must not be INPUT. - writes standard output, which then gets\n"
+         "          nothing else.\n"
          "\n"
          "The relations are combined from left to right: a natural join on the\n"
          "attribute names that they share, a Cartesian product where they share none.\n"
          "Standard output gets a fixed trace of the run; warnings about the input and\n"
          "errors go to standard error, each line starting with \"reljoin: \".\n"
          "\n"
+         "Options, before INPUT:\n"
+         "      --result   OUTPUT holds the result block alone: the line\n"
+         "                 result(name type,...) and one line per tuple\n"
+         "      --csv      OUTPUT holds the result as CSV (RFC 4180, but each line\n"
+         "                 ends with LF alone): a header row of the attribute names,\n"
+         "                 one row per tuple, a value in double quotes only where it\n"
+         "                 holds a comma, a double quote, a CR or an LF\n"
+         "  -h, --help     show this help and exit\n"
+         "      --version  show the version and exit\n"
+         "  --             end the options: a file named -x is reached as -- -x\n"
+         "                 or as ./-x, and a file named - as ./-\n"
+         "Of --result and --csv the last one given counts.\n"
+         "\n"
          "Exit status:\n"
          "  0      OUTPUT is complete, with or without warnings\n"
-         "  1      not exactly two arguments\n"
+         "  1      not exactly two files, or an unknown option\n"
          "  2      INPUT cannot be read, OUTPUT cannot be written, memory ran out, or\n"
          "         standard output cannot be written\n"
          "  128+N  ended by signal N; OUTPUT is as it was before the run (complete\n"
@@ -43,14 +83,9 @@ std::string helpText() {
          "  RELJOIN_THREADS=N          use N threads, 1 to 256 (default: one per\n"
          "                             processor that the process may use)\n"
          "  RELJOIN_RESULT_OFFSET=1    once OUTPUT is complete, say on standard error\n"
-         "                             at which byte of it the result block begins\n"
+         "                             at which byte of it the result begins\n"
          "  RELJOIN_STATS=1            after the run, say on standard error how long\n"
          "                             each phase took, and the peak memory\n"
-         "\n"
-         "Options, each only as the one argument:\n"
-         "  -h, --help     show this help and exit\n"
-         "      --version  show the version and exit\n"
-         "A file named like an option is reached as ./--help.\n"
          "\n"
          "Manual: man reljoin (in the Windows zip: reljoin.txt).\n";
 }
@@ -60,6 +95,10 @@ std::string versionText() { return "reljoin " RELJOIN_VERSION "\n"; }
 bool resultOffsetWanted() {
   const char* asked = std::getenv("RELJOIN_RESULT_OFFSET");
   return asked != nullptr && *asked != '\0' && std::string_view(asked) != "0";
+}
+
+std::string unknownOptionLine(const std::string& shownOption) {
+  return "reljoin: unknown option '" + shownOption + "'\n";
 }
 
 std::string resultOffsetLine(unsigned long long offset, const std::string& outputName) {

@@ -1,16 +1,39 @@
 #ifndef RELJOIN_COMMAND_LINE_H_
 #define RELJOIN_COMMAND_LINE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What the command line and the environment ask for. Only a lone `--help`, `-h` or `--version`
-// is an option: with two arguments every argument is a file name, and a file
-// that is really named `--help` is reached alone as `./--help`.
-enum class Request { kRun, kHelp, kVersion, kWrongCount };
+#include "output/write_result.h"
 
-Request requestOf(const std::vector<std::string_view>& args);
+// What the command line and the environment ask for.
+//
+// Options come first, GNU style: every argument from the first that does not
+// start with '-' (a lone "-" among them, which names a standard stream) is a
+// file name, and so is every argument after a "--". `--help`, `-h` and
+// `--version` answer at once, whatever follows them; `--result` and `--csv`
+// choose the output's form, the last of them counting. A file whose name
+// starts with '-' is reached as ./-NAME, or after "--".
+enum class Request { kRun, kHelp, kVersion, kWrongCount, kUnknownOption };
+
+struct CommandLine {
+  Request request = Request::kWrongCount;
+  OutputForm form = OutputForm::kTranscript;
+  // kRun: the positions of INPUT and OUTPUT among the arguments.
+  size_t input = 0;
+  size_t output = 0;
+  // kUnknownOption: the position of the argument that is no option of this
+  // program.
+  size_t unknown = 0;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& args);
+
+// The name that stands for standard input as INPUT and standard output as
+// OUTPUT.
+inline constexpr std::string_view kStandardStream = "-";
 
 // The text of `reljoin --help`, line ends included.
 std::string helpText();
@@ -28,8 +51,12 @@ bool resultOffsetWanted();
 std::string resultOffsetLine(unsigned long long offset, const std::string& outputName);
 
 // The one line that a wrong argument count adds on standard error, after the
-// fixed text on standard output, line end included.
+// fixed text on standard output, and that an unknown option gives after the
+// line that names it; line end included.
 inline constexpr char kUsageHint[] =
     "reljoin: usage: reljoin INPUT OUTPUT (reljoin --help for more)\n";
+
+// The line before kUsageHint for an unknown option, line end included.
+std::string unknownOptionLine(const std::string& shownOption);
 
 #endif  // RELJOIN_COMMAND_LINE_H_

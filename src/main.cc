@@ -1,5 +1,6 @@
-// reljoin INPUT OUTPUT: evaluates the join query of INPUT and writes the
-// transcript of INPUT followed by the result block to OUTPUT.
+// reljoin [OPTION]... INPUT OUTPUT: evaluates the join query of INPUT and
+// writes the transcript of INPUT followed by the result block to OUTPUT, or
+// the result alone in the form that an option asks for.
 
 #include <functional>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,10 +66,39 @@ unsigned long long resultOffset(const OutputStream& outf, const OutputFile& file
   return static_cast<unsigned long long>(end) - after;
 }
 
-int run(const ProgramArgument& input, const ProgramArgument& output) {
+// Takes what the console is given and drops it: where OUTPUT is standard
+// output, the console lines would land among the output's bytes.
+class DroppedConsole : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+Status readInput(const ProgramArgument& input, const ParallelRun& parallel, InputBytes& bytes,
+                 FileIdentity& identity) {
+  if (input.path == kStandardStream) return readStandardInput(bytes, identity);
+  return readInputFile(input.path.c_str(), parallel, bytes, identity);
+}
+
+Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdentity,
+                  OutputFile& file) {
+  if (output.path == kStandardStream) return file.openStandardOutput(inputIdentity);
+  return file.open(output.path, inputIdentity);
+}
+
+int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm form) {
   // The names as the messages on standard error quote them.
   const std::string inputPath = shownOnError(input.shown);
   const std::string outputPath = shownOnError(output.shown);
+  // With OUTPUT on standard output, that stream carries the output's bytes
+  // alone: no console line, no closing text, no wait for a key. So does a
+  // run with INPUT from standard input wait for no key: what was typed there
+  // was the input.
+  const bool outputOnStandardOutput = output.path == kStandardStream;
+  const bool pauseAllowed = !outputOnStandardOutput && input.path != kStandardStream;
+  DroppedConsole dropped;
+  std::ostream droppedConsole(&dropped);
+  std::ostream& console = outputOnStandardOutput ? droppedConsole : std::cout;
   // The input is read whole before the output is touched, so a failed read
   // never costs the output file its earlier content.
   runStats();
@@ -81,11 +112,11 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   InputBytes bytes;
   FileIdentity inputIdentity;
   std::optional<RunStats::Phase> reading(std::in_place, "reading");
-  if (Status read = readInputFile(input.path.c_str(), parallel, bytes, inputIdentity); !read.ok()) {
+  if (Status read = readInput(input, parallel, bytes, inputIdentity); !read.ok()) {
     return fail(inputFailureText(inputPath, read, bytes));
   }
   OutputFile outputFile;
-  if (Status opened = outputFile.open(output.path, inputIdentity); !opened.ok()) {
+  if (Status opened = openOutput(output, inputIdentity, outputFile); !opened.ok()) {
     if (opened.code() == kOutputIsTheInput) {
       return fail("input file '" + inputPath + "' and output file '" + outputPath +
                   "' are the same file; nothing written");
@@ -104,8 +135,8 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
   ProgressMeter progress(outf, outputFile.isTerminal());
-  std::cout << kOpenedPrefix << shownOnConsole(input.shown) << kOpenedSuffix << std::endl;
-  runPhases(inpf, inputPath, outf, std::cout, std::cerr, *pool);
+  console << kOpenedPrefix << shownOnConsole(input.shown) << kOpenedSuffix << std::endl;
+  runPhases(inpf, inputPath, outf, console, std::cerr, *pool, form);
   std::optional<RunStats::Phase> writing(std::in_place, "writing");
   outf.flush();
   progress.stop();
@@ -122,8 +153,8 @@ int run(const ProgramArgument& input, const ProgramArgument& output) {
   reportBrokenPipe();
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
-  std::cout << kClosingText << std::flush;
-  if (standardOutputStatus().ok()) pauseForKey();
+  console << kClosingText << std::flush;
+  if (pauseAllowed && standardOutputStatus().ok()) pauseForKey();
   if (Status console = standardOutputStatus(); !console.ok()) {
     return fail("cannot write standard output: " + console.text());
   }
@@ -136,7 +167,8 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   std::vector<std::string_view> words;
   words.reserve(args.size());
   for (const ProgramArgument& arg : args) words.emplace_back(arg.path);
-  switch (requestOf(words)) {
+  const CommandLine line = parseCommandLine(words);
+  switch (line.request) {
     case Request::kRun:
       break;
     case Request::kHelp:
@@ -147,13 +179,19 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
       std::cout << kWrongArgumentCount << std::flush;
       std::cerr << kUsageHint << std::flush;
       return kWrongArguments;
+    case Request::kUnknownOption:
+      std::cerr << unknownOptionLine(shownOnError(args[line.unknown].shown)) << kUsageHint
+                << std::flush;
+      return kWrongArguments;
   }
+  const ProgramArgument& input = args[line.input];
+  const ProgramArgument& output = args[line.output];
   try {
-    return run(args[0], args[1]);
+    return run(input, output, line.form);
   } catch (const std::length_error& tooLarge) {
-    return fail("cannot join input file '" + shownOnError(args[0].shown) + "': " + tooLarge.what());
+    return fail("cannot join input file '" + shownOnError(input.shown) + "': " + tooLarge.what());
   } catch (const std::bad_alloc&) {
   }
-  return fail("out of memory joining input file '" + shownOnError(args[0].shown) +
-              "' into output file '" + shownOnError(args[1].shown) + "'");
+  return fail("out of memory joining input file '" + shownOnError(input.shown) +
+              "' into output file '" + shownOnError(output.shown) + "'");
 }

@@ -10,6 +10,7 @@
 #include "join/join_chain.h"
 #include "join/pipeline.h"
 #include "model/relation.h"
+#include "output/csv_rows.h"
 #include "output/progress.h"
 #include "output/write_result.h"
 #include "platform/run_stats.h"
@@ -60,7 +61,7 @@ void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, con
 }  // namespace
 
 void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
-               std::ostream& console, std::ostream& diag, WorkerPool& pool) {
+               std::ostream& console, std::ostream& diag, WorkerPool& pool, OutputForm form) {
   std::vector<std::string> queryList;
   std::vector<Relation> relations;
   ReadNotes notes;
@@ -86,7 +87,14 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
     result = evaluateJoinChain(queryList, relations, pool, console, prepared);
   }
   progressPhase(ProgressPhase::kWriting);
-  writeTranscriptWhileIndexing(inpf, outf, result, pool, prepared);
+  if (form == OutputForm::kTranscript) {
+    writeTranscriptWhileIndexing(inpf, outf, result, pool, prepared);
+  } else {
+    prepared.add(result.tuples, pool);
+  }
+  // Every value is a piece of the input: an input without a double quote
+  // or a carriage return leaves the CSV nothing to quote in any row.
+  const bool plainValues = form == OutputForm::kCsv && !mayNeedQuotes(inpf.text());
   RunStats::Phase phase("rows");
-  writeResult(result, outf, pool, prepared);
+  writeResult(result, outf, pool, prepared, form, plainValues);
 }

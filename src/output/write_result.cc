@@ -1,6 +1,7 @@
 #include "output/write_result.h"
 
 #include "join/pipeline.h"
+#include "output/csv_rows.h"
 #include "output/progress.h"
 
 void writeTranscript(const InputText& in, OutputStream& outf) {
@@ -8,19 +9,30 @@ void writeTranscript(const InputText& in, OutputStream& outf) {
 }
 
 void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
-                 const PreparedStages& prepared) {
+                 const PreparedStages& prepared, OutputForm form, bool plainValues) {
   result.name = "result(";
   for (size_t i = 0; i < result.attrs.size(); ++i) {
     if (i > 0) result.name += ',';
     result.name += attrText(result.attrs[i]);
   }
   result.name += ')';
-  outf.put('\n');
+  if (form == OutputForm::kTranscript) outf.put('\n');
   outf.mark();
-  outf.write(result.name);
-  outf.put('\n');
-  writeRows(result.tuples, prepared, pool, [&outf](std::string_view rows) {
-    outf.write(rows);
+  if (form == OutputForm::kCsv) {
+    outf.write(csvHeader(result.attrs));
+  } else {
+    outf.write(result.name);
+    outf.put('\n');
+  }
+  // Rows with nothing to quote are records as they stand: the CSV costs
+  // nothing beyond the block's copy.
+  const bool rewrite = form == OutputForm::kCsv && !plainValues;
+  writeRows(result.tuples, prepared, pool, [&outf, rewrite](std::string_view rows) {
+    if (rewrite) {
+      writeCsvRows(rows, outf);
+    } else {
+      outf.write(rows);
+    }
     progressRows(rows);
   });
   outf.flush();

@@ -7,17 +7,30 @@
 #include "model/relation.h"
 #include "output/output_stream.h"
 
+// What the output file holds.
+enum class OutputForm {
+  kTranscript,   // the transcript, one line break, then the result block
+  kResultBlock,  // the result block alone: its header line and its tuple lines
+  kCsv,          // the result as CSV (output/csv_rows.h)
+};
+
 // Writes the transcript of everything `in` has read: the input less the
 // characters that the reader left out.
 void writeTranscript(const InputText& in, OutputStream& outf);
 
-// Appends the result block: one line break, the header line
-// "result(name type,...)" and one line per tuple, in order; then flushes, so
-// the file is complete once this returns. Sets result's name to the header,
-// and marks `outf` where the header begins.
-// The rows are made on `pool`'s threads; the bytes do not depend on them.
-// `prepared`: the result's stages prepared already (join/pipeline.h).
+// Appends the result in `form`, then flushes, so the file is complete once
+// this returns, and marks `outf` where the result's first line begins.
+// kTranscript: one line break, the header line "result(name type,...)" and
+// one line per tuple, in order; kResultBlock: the same without the line
+// break; kCsv: the header record of the attribute names and one record per
+// tuple, in order, where `plainValues` says that no value holds a double
+// quote or a carriage return (mayNeedQuotes() is false for every tuple's
+// text), so that every row is a record as it stands. Sets result's name to
+// the header line's text. The rows are made on `pool`'s threads; the bytes
+// do not depend on them. `prepared`: the result's stages prepared already
+// (join/pipeline.h).
 void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
-                 const PreparedStages& prepared = PreparedStages());
+                 const PreparedStages& prepared = PreparedStages(),
+                 OutputForm form = OutputForm::kTranscript, bool plainValues = false);
 
 #endif  // RELJOIN_OUTPUT_WRITE_RESULT_H_

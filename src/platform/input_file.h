@@ -17,6 +17,14 @@
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity);
 
+// Reads standard input from where it stands to its end into `bytes`, as
+// readInputFile reads a pipe, whatever it is (a file that the shell
+// redirected, too, from its position on), with the same limit, and never
+// closes it. `identity` names a file that the output must not replace, and
+// stays unknown for a terminal or another device, which a run may read and
+// write alike.
+Status readStandardInput(InputBytes& bytes, FileIdentity& identity);
+
 #ifdef _WIN32
 // True when `path` names the file `identity`, through any link or spelling.
 bool isSameFile(const char* path, const FileIdentity& identity);

@@ -108,3 +108,13 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
   ::close(fd);
   return read;
 }
+
+Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
+  struct stat info;
+  if (fstat(STDIN_FILENO, &info) != 0) return Status::Error(errno);
+  if (!S_ISCHR(info.st_mode)) {
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+  }
+  return readStream(STDIN_FILENO, bytes);
+}

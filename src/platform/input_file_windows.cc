@@ -117,6 +117,14 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
   return read;
 }
 
+Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  // A process started without standard input reads it as empty.
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) return Status();
+  if (GetFileType(in) != FILE_TYPE_DISK || !identify(in, identity)) identity = FileIdentity();
+  return readStream(in, bytes);
+}
+
 bool isSameFile(const char* path, const FileIdentity& identity) {
   if (identity.device == 0 && identity.inode == 0) return false;
   HANDLE file = openToRead(path, true);

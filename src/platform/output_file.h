@@ -77,6 +77,10 @@ class OutputFile : public WritableFile {
   // in place (no space, no inodes, a quota, descriptors, memory, an I/O
   // error). At most one OutputFile of a process may be open at a time.
   Status open(const std::string& path, const FileIdentity& input = FileIdentity());
+  // Opens the caller's standard output for writing, at its position,
+  // neither emptied nor replaced, as open() opens /dev/stdout: fails with
+  // kOutputIsTheInput, touching nothing, when it is the file `input`.
+  Status openStandardOutput(const FileIdentity& input = FileIdentity());
 
   // Only between a successful open() and commit().
   Status append(const char* data, size_t n) override;
@@ -125,6 +129,9 @@ class OutputFile : public WritableFile {
   bool isTheInput(const struct stat& entry) const;
   Status openNew(PathEnd& end);
   Status openSystemLink(PathEnd& end);
+  // POSIX: the process's own descriptor `own`, copied, written at its
+  // position.
+  Status openOwnDescriptor(int own);
   Status replaceOrWriteInPlace(int fd, const struct stat& now, const struct stat& holder,
                                PathEnd& end);
   Status writeInPlace(int fd);

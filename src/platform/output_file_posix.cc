@@ -260,15 +260,7 @@ Status OutputFile::openSystemLink(PathEnd& end) {
   // /dev/stdout, /dev/fd/N and /proc/self/fd/N: the caller's own open
   // descriptor, written at its position, as a shell's redirection is.
   const int own = ownDescriptorNamed(end);
-  if (own >= 0) {
-    struct stat info;
-    if (fstat(own, &info) != 0) return Status::Error(errno);
-    if (isTheInput(info)) return Status::Error(kOutputIsTheInput);
-    if (!openForWriting(own)) return Status::Error(EBADF);
-    Status copied = copyOfDescriptor(own, &fd_);
-    if (copied.ok()) mode_ = Mode::kInPlace;
-    return copied;
-  }
+  if (own >= 0) return openOwnDescriptor(own);
   // Another process's descriptor, or a link of /proc such as cwd: only the
   // kernel can follow it, to whatever it opens.
   const char* name = end.name.c_str();
@@ -277,6 +269,21 @@ Status OutputFile::openSystemLink(PathEnd& end) {
     fd = openat(end.folder.get(), name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Status::Error(errno);
   return writeInPlace(fd);
+}
+
+Status OutputFile::openStandardOutput(const FileIdentity& input) {
+  input_ = input;
+  return openOwnDescriptor(STDOUT_FILENO);
+}
+
+Status OutputFile::openOwnDescriptor(int own) {
+  struct stat info;
+  if (fstat(own, &info) != 0) return Status::Error(errno);
+  if (isTheInput(info)) return Status::Error(kOutputIsTheInput);
+  if (!openForWriting(own)) return Status::Error(EBADF);
+  Status copied = copyOfDescriptor(own, &fd_);
+  if (copied.ok()) mode_ = Mode::kInPlace;
+  return copied;
 }
 
 Status OutputFile::openAt(PathEnd& end) {

@@ -4,6 +4,8 @@
 // the file is written in place, and a run that fails removes it, leaving no
 // output, as a failed run that would have made a new file does elsewhere.
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include "platform/output_file.h"
@@ -18,8 +20,19 @@ Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   return openInPlace(path);
 }
 
+Status OutputFile::openStandardOutput(const FileIdentity& input) {
+  input_ = input;
+  kept_ = -1;
+  // No name to remove when the run fails: the bytes have gone out already.
+  target_.clear();
+  fd_ = dup(STDOUT_FILENO);
+  if (fd_ < 0) return Status::Error(errno);
+  mode_ = Mode::kInPlace;
+  return Status();
+}
+
 Status OutputFile::putInPlace() { return Status(); }
 
 void OutputFile::release() {
-  if (mode_ == Mode::kInPlace) unlink(target_.c_str());
+  if (mode_ == Mode::kInPlace && !target_.empty()) unlink(target_.c_str());
 }

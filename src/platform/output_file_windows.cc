@@ -127,6 +127,28 @@ Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   return Status();
 }
 
+Status OutputFile::openStandardOutput(const FileIdentity& input) {
+  input_ = input;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return Status::Error(ERROR_INVALID_HANDLE);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (input_.known() && GetFileInformationByHandle(out, &info) &&
+      info.dwVolumeSerialNumber == input_.device &&
+      ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) ==
+          input_.inode) {
+    return Status::Error(kOutputIsTheInput);
+  }
+  // A copy of its own, which commit() closes while the stream stays open.
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), out, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return lastErrorStatus();
+  }
+  fd_ = HandleToLong(copy);
+  mode_ = Mode::kInPlace;
+  return Status();
+}
+
 Status OutputFile::putInPlace() {
   if (mode_ == Mode::kHidden) {
     const std::wstring target = widePath(target_.c_str());

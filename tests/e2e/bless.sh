@@ -12,12 +12,13 @@ for arg in "$@"; do
   [ -f "$folder/input" ] && cp "$folder/input" "$work/input.txt"
   [ -f "$folder/output.before" ] && cp "$folder/output.before" "$work/output.txt"
   [ -f "$folder/setup.sh" ] && (cd "$work" && sh "$folder/setup.sh")
+  if [ -f "$folder/stdin" ]; then stdin="$folder/stdin"; else stdin=/dev/null; fi
   if [ -f "$folder/args" ]; then argsfile="$folder/args"; else argsfile="$work/.args"; printf 'input.txt\noutput.txt\n' >"$argsfile"; fi
   set +e
   (
     set --
     while IFS= read -r line; do set -- "$@" "$line"; done <"$argsfile"
-    cd "$work" && exec "$program" "$@" </dev/null >"$work/.stdout" 2>"$work/.stderr"
+    cd "$work" && exec "$program" "$@" <"$stdin" >"$work/.stdout" 2>"$work/.stderr"
   )
   status=$?
   set -e

@@ -1,6 +1,7 @@
 // Runs every case folder under e2e/cases. A folder holds:
 //   input            bytes of the input file, written to input.txt (optional)
 //   args             the arguments, one per line (default: input.txt, output.txt)
+//   stdin            bytes of standard input (optional; absent: /dev/null)
 //   output.before    content of output.txt before the run (optional)
 //   setup.sh         run by sh in the work folder before the program (optional)
 //   expected_stdout  exact standard output
@@ -8,7 +9,7 @@
 //   expected_status  exit status (absent: 0)
 //   expected_output  exact content of output.txt afterwards; absent: output.txt
 //                    must equal output.before, or not exist when that is absent
-// The program runs in a fresh work folder with standard input from /dev/null.
+// The program runs in a fresh work folder.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -52,7 +53,9 @@ TEST_P(Case, MatchesExpectedBytes) {
   }
 
   std::vector<std::string> args = splitLines(fileOr(folder + "/args", "input.txt\noutput.txt\n"));
-  ProgramRun run = runProgram(RELJOIN_BINARY, args, work);
+  RunSetup setup;
+  if (has(folder + "/stdin")) setup.stdinFile = folder + "/stdin";
+  ProgramRun run = runProgram(RELJOIN_BINARY, args, work, setup);
 
   EXPECT_EQ(run.status, std::stoi(fileOr(folder + "/expected_status", "0")));
   EXPECT_EQ(run.out, fileOr(folder + "/expected_stdout", ""));

@@ -75,6 +75,19 @@ const StreamCase kStreamCases[] = {
      kConsoleLines + kClosing, "", 0},
     {"ReadOnlyDescriptor", "\"$1\" input.txt /dev/fd/3 3<log.txt", kImportant, "",
      "reljoin: cannot open output file '/dev/fd/3': Bad file descriptor\n", 2},
+    // OUTPUT -: standard output at its position, with the output's bytes
+    // alone; INPUT -: standard input, never the output's own file.
+    {"DashAppended", "\"$1\" input.txt - >>log.txt", kImportant + kOutput, "", "", 0},
+    {"DashCsvThroughAPipe", "\"$1\" --csv input.txt - | cat >>log.txt", kImportant + "a,b\n12,34\n",
+     "", "", 0},
+    {"DashBetweenOtherCommands",
+     "{ echo before; \"$1\" --result input.txt -; echo after; } >>log.txt",
+     kImportant + "before\nresult(a int,b int)\n12,34\nafter\n", "", "", 0},
+    {"DashFromStandardInput", "\"$1\" - - <input.txt >>log.txt", kImportant + kOutput, "", "", 0},
+    {"StandardInputIsTheOutput", "\"$1\" --csv - log.txt <log.txt", kImportant, "",
+     "reljoin: input file '-' and output file 'log.txt' are the same file; nothing written\n", 2},
+    {"StandardInputIsStandardOutput", "\"$1\" - - <log.txt >>log.txt", kImportant, "",
+     "reljoin: input file '-' and output file '-' are the same file; nothing written\n", 2},
 };
 
 class StandardStreamOutput : public testing::TestWithParam<StreamCase> {};

@@ -168,7 +168,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   }
   pid_t pid = fork();
   if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(setup.stdinFile.empty() ? "/dev/null" : setup.stdinFile.c_str(), O_RDONLY);
     int out = outPipe[1] >= 0 ? outPipe[1]
               : !setup.stdoutFile.empty()
                   ? open(setup.stdoutFile.c_str(), O_WRONLY)

@@ -21,6 +21,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 
 // How a run's process is set up beyond its arguments.
 struct RunSetup {
+  // Standard input comes from this file instead of /dev/null.
+  std::string stdinFile;
   // Standard output goes to this file (for example /dev/full) instead of
   // being captured; or, with `brokenPipe`, into a pipe nobody reads from.
   std::string stdoutFile;

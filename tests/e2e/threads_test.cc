@@ -89,4 +89,38 @@ TEST(Threads, SameBytesForEveryCountAndOneWarningForABadValue) {
   }
 }
 
+// CSV from an input with double quotes: the rows that hold one are rewritten
+// as they are written, in pieces that the thread count and the morsel size
+// cut differently; the records are the same bytes for any of them.
+TEST(Threads, SameCsvForEveryCount) {
+  std::string text = "q(R,S)\nR(k int, a char(8))\n";
+  std::string want = "k,a,b\n";
+  for (int i = 0; i < 4000; ++i) {
+    const std::string k = std::to_string(i % 97);
+    text += k + (i % 5 == 0 ? ",\"a" : ",a") + std::to_string(i) + "\n";
+  }
+  text += "\nS(k int, b char(8))\n";
+  for (int i = 0; i < 97; ++i) text += std::to_string(i) + ",b" + std::to_string(i) + "\n";
+  WorkDir dir;
+  writeFile(dir / "input.txt", text);
+  std::string reference;
+  for (const char* threads : {"RELJOIN_THREADS=1", "RELJOIN_THREADS=2", "RELJOIN_THREADS=7"}) {
+    for (const char* morsel : {"RELJOIN_TEST_MORSEL_BYTES=1", "RELJOIN_TEST_MORSEL_BYTES=100"}) {
+      SCOPED_TRACE(std::string(threads) + " " + morsel);
+      ProgramRun run = runProgram(
+          "/usr/bin/env", {threads, morsel, fault::kProgram, "--csv", "input.txt", "output.txt"},
+          dir.path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      std::string output;
+      ASSERT_TRUE(readFile(dir / "output.txt", output));
+      if (reference.empty()) reference = output;
+      EXPECT_TRUE(output == reference) << "the output file differs";
+    }
+  }
+  EXPECT_EQ(reference.rfind(want, 0), 0u);
+  EXPECT_NE(reference.find("\n0,\"\"\"a0\",b0\n"), std::string::npos);
+  EXPECT_NE(reference.find("\n1,a1,b1\n"), std::string::npos);
+  EXPECT_EQ(std::count(reference.begin(), reference.end(), '\n'), 4001);
+}
+
 }  // namespace

@@ -66,6 +66,41 @@ TEST(WriteResult, Layout) {
   }
 }
 
+// The result alone: the block without the line break before it, or CSV,
+// whose rows are records as they stand when the caller says that no value
+// needs quotes.
+TEST(WriteResult, ResultAloneAndCsv) {
+  const struct {
+    Relation result;
+    OutputForm form;
+    bool plainValues;
+    const char* bytes;
+  } cases[] = {
+      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kResultBlock,
+       false, "result(id int,color char(5))\n1,red\n2,blue\n"},
+      {rel({}, {}), OutputForm::kResultBlock, false, "result()\n"},
+      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kCsv, true,
+       "id,color\n1,red\n2,blue\n"},
+      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kCsv, false,
+       "id,color\n1,red\n2,blue\n"},
+      {rel({{"a\"", "t"}, {"b", "t"}}, {"1,x\"y", "2,\r"}), OutputForm::kCsv, false,
+       "\"a\"\"\",b\n1,\"x\"\"y\"\n2,\"\r\"\n"},
+      {rel({{"id", "int"}}, {}), OutputForm::kCsv, true, "id\n"},
+      {rel({{"a", "t"}, {"b", "t"}}, {"7,,9", ","}), OutputForm::kCsv, false, "a,b\n7,,9\n,\n"},
+  };
+  for (const auto& c : cases) {
+    Relation result = c.result;
+    StringFile file;
+    {
+      OutputStream outf(file);
+      writeResult(result, outf, testPool(), PreparedStages(), c.form, c.plainValues);
+      EXPECT_EQ(file.contents, c.bytes) << "complete when it returns";
+      EXPECT_EQ(outf.marked(), 0u) << "the result starts the file";
+    }
+    EXPECT_EQ(file.contents, c.bytes);
+  }
+}
+
 TEST(WriteResult, MarksWhereTheHeaderLineBegins) {
   // Transcripts shorter and longer than the stream's buffer, so the mark
   // counts bytes already handed on as well as buffered ones.
@@ -220,6 +255,33 @@ TEST(RunPhases, WholeOutputFile) {
     }
     EXPECT_EQ(console.str(), c.console);
     EXPECT_EQ(diag.str(), c.diag);
+    EXPECT_EQ(file.contents, c.file);
+  }
+}
+
+TEST(RunPhases, ResultAloneAndCsvLeaveOutTheTranscript) {
+  const std::string input =
+      "q(R1,R2)\nR1(id int, name char(5))\n1,\"a\"\n2,b\n\nR2(id int, size int)\n1,10\n2,20\n";
+  const struct {
+    OutputForm form;
+    const char* file;
+  } cases[] = {
+      {OutputForm::kResultBlock, "result(id int,name char(5),size int)\n1,\"a\",10\n2,b,20\n"},
+      {OutputForm::kCsv, "id,name,size\n1,\"\"\"a\"\"\",10\n2,b,20\n"},
+  };
+  for (const auto& c : cases) {
+    InputText inpf(input);
+    StringFile file;
+    std::ostringstream console;
+    std::ostringstream diag;
+    {
+      OutputStream outf(file);
+      runPhases(inpf, "input.txt", outf, console, diag, testPool(), c.form);
+    }
+    EXPECT_EQ(console.str(),
+              "q\nHello World\nid int id int\nid int size int\n"
+              "name char(5) id int\nname char(5) size int\n");
+    EXPECT_EQ(diag.str(), "");
     EXPECT_EQ(file.contents, c.file);
   }
 }

@@ -90,10 +90,11 @@ function caseInputs() {
   const inputs = [];
   for (const name of fs.readdirSync(folder).sort()) {
     const has = (file) => fs.existsSync(path.join(folder, name, file));
-    // A case with its own arguments, a setup script or an earlier output
-    // file tests the command line and the file system, not an input.
-    if (!has('input') || has('args') || has('setup.sh') || has('output.before')) {
-      console.log(`skip case ${name}: needs arguments or files that a page cannot have`);
+    // A case with its own arguments (options among them), standard input,
+    // a setup script or an earlier output file tests the command line and
+    // the file system, not an input.
+    if (!has('input') || has('args') || has('stdin') || has('setup.sh') || has('output.before')) {
+      console.log(`skip case ${name}: needs arguments, standard input or files that a page cannot have`);
       continue;
     }
     inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, 'input')) });

@@ -59,13 +59,14 @@ checkStderr() {
   done
 }
 
-# Runs the program in the folder $1 with the remaining arguments; leaves the
-# streams in $1/.stdout and $1/.stderr and gives the exit status in $status.
+# Runs the program in the folder $1 with standard input from the file $2 and
+# the remaining arguments; leaves the streams in $1/.stdout and $1/.stderr
+# and gives the exit status in $status.
 runIn() {
-  local dir=$1
-  shift
+  local dir=$1 stdin=$2
+  shift 2
   status=0
-  (cd "$dir" && exec "${runner[@]}" "$program" "$@" </dev/null >"$dir/.stdout" 2>"$dir/.stderr") ||
+  (cd "$dir" && exec "${runner[@]}" "$program" "$@" <"$stdin" >"$dir/.stdout" 2>"$dir/.stderr") ||
     status=$?
 }
 
@@ -104,7 +105,9 @@ for folder in "$src"/tests/e2e/cases/*/; do
   else
     args=(input.txt output.txt)
   fi
-  runIn "$dir" "${args[@]}"
+  stdin=/dev/null
+  [ -f "$folder/stdin" ] && stdin=$folder/stdin
+  runIn "$dir" "$stdin" "${args[@]}"
 
   want=0
   [ -f "$folder/expected_status" ] && want=$(cat "$folder/expected_status")
@@ -131,7 +134,7 @@ for folder in "$src"/examples/*/; do
   dir=$work/example-$(basename "$folder")
   mkdir "$dir"
   cp "$folder/input.txt" "$dir/input.txt"
-  runIn "$dir" input.txt output.txt
+  runIn "$dir" /dev/null input.txt output.txt
   [ "$status" = 0 ] || problem "exit status $status, not 0"
   checkStdout "$folder/console.txt" "$dir/.stdout"
   [ -s "$dir/.stderr" ] && problem "standard error not empty: $(cat "$dir/.stderr")"

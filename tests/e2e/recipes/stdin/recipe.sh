@@ -1,4 +1,4 @@
-# The input from a pipe: name /dev/stdin (a lone - is a file named -).
+# The input from a pipe: name it - (a file named - is ./-).
 printf 'q(R,S)\nR(k int, a char(1))\n1,x\n2,y\n\nS(k int, b int)\n2,20\n' |
-  reljoin /dev/stdin output.txt >/dev/null || exit
+  reljoin - output.txt >/dev/null || exit
 cat output.txt

@@ -1,0 +1,96 @@
+#include "output/csv_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kQuote = '"';
+
+// Where `c` first stands in `text` from `from` on, or text.size().
+size_t nextOf(std::string_view text, size_t from, char c) {
+  const void* at = std::memchr(text.data() + from, c, text.size() - from);
+  return at == nullptr ? text.size()
+                       : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+}
+
+bool needsQuotes(std::string_view field) {
+  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+void appendQuoted(std::string_view field, std::string& out) {
+  out += kQuote;
+  for (char c : field) {
+    if (c == kQuote) out += kQuote;
+    out += c;
+  }
+  out += kQuote;
+}
+
+// One row, without its line feed, as a record: each value that needs
+// quotes quoted.
+void writeRecord(std::string_view row, OutputStream& outf) {
+  std::string record;
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = std::min(row.find(',', begin), row.size());
+    const std::string_view field = row.substr(begin, comma - begin);
+    if (needsQuotes(field)) {
+      appendQuoted(field, record);
+    } else {
+      record += field;
+    }
+    if (comma == row.size()) break;
+    record += ',';
+    begin = comma + 1;
+  }
+  outf.write(record);
+}
+
+}  // namespace
+
+std::string csvHeader(const std::vector<attr>& attrs) {
+  std::string header;
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    if (i > 0) header += ',';
+    // A lone empty name would make an empty line, which readers skip.
+    if (needsQuotes(attrs[i].name) || (attrs.size() == 1 && attrs[i].name.empty())) {
+      appendQuoted(attrs[i].name, header);
+    } else {
+      header += attrs[i].name;
+    }
+  }
+  header += '\n';
+  return header;
+}
+
+bool mayNeedQuotes(std::string_view text) {
+  return nextOf(text, 0, kQuote) != text.size() || nextOf(text, 0, '\r') != text.size();
+}
+
+void writeCsvRows(std::string_view rows, OutputStream& outf) {
+  // The next double quote and carriage return from `done` on, each looked
+  // for again only once passed, so that a piece is searched once for each.
+  size_t done = 0;
+  size_t quote = nextOf(rows, 0, kQuote);
+  size_t cr = nextOf(rows, 0, '\r');
+  while (done < rows.size()) {
+    const size_t special = std::min(quote, cr);
+    if (special == rows.size()) {
+      outf.write(rows.substr(done));
+      return;
+    }
+    // The row that holds it, from the line feed before it.
+    const size_t before = rows.rfind('\n', special);
+    const size_t rowBegin = before == std::string_view::npos || before < done ? done : before + 1;
+    const size_t rowEnd = std::min(nextOf(rows, special, '\n'), rows.size());
+    outf.write(rows.substr(done, rowBegin - done));
+    writeRecord(rows.substr(rowBegin, rowEnd - rowBegin), outf);
+    // A piece may end before its last row's line feed, which comes next.
+    if (rowEnd == rows.size()) return;
+    outf.put('\n');
+    done = rowEnd + 1;
+    if (quote < done) quote = nextOf(rows, done, kQuote);
+    if (cr < done) cr = nextOf(rows, done, '\r');
+  }
+}

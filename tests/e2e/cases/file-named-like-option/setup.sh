@@ -1,0 +1,1 @@
+mv input.txt ./--csv

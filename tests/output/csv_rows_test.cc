@@ -1,0 +1,93 @@
+// The result as CSV: the header record, which tuples need a second look,
+// and rows made records, quoted only where a value needs it.
+
+#include "output/csv_rows.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "output/string_file.h"
+
+namespace {
+
+TEST(CsvHeader, NamesAloneQuotedWhereNeeded) {
+  const struct {
+    std::vector<attr> attrs;
+    const char* record;
+  } cases[] = {
+      {{{"id", "int"}, {"color", "char(5)"}}, "id,color\n"},
+      {{}, "\n"},
+      {{{"a", "decimal(5,2)"}}, "a\n"},
+      {{{"say\"hi\"", "t"}, {"b", "t"}}, "\"say\"\"hi\"\"\",b\n"},
+      {{{"cr\r", "t"}}, "\"cr\r\"\n"},
+      {{{"x(y)", "t"}, {"\xE9", "t"}}, "x(y),\xE9\n"},
+      {{{"", ""}}, "\"\"\n"},
+      {{{"", ""}, {"", ""}}, ",\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvHeader(c.attrs), c.record);
+}
+
+TEST(MayNeedQuotes, OnlyAQuoteOrACarriageReturn) {
+  EXPECT_FALSE(mayNeedQuotes(""));
+  EXPECT_FALSE(mayNeedQuotes("q(R)\nR(a int, b int)\n1,2\n\xE9\xFF'`\\\n"));
+  EXPECT_TRUE(mayNeedQuotes("1,\"2\n"));
+  EXPECT_TRUE(mayNeedQuotes("1,2\r3\n"));
+}
+
+TEST(WriteCsvRows, QuotesOnlyTheValuesThatNeedIt) {
+  const struct {
+    const char* what;
+    std::vector<std::string> pieces;
+    const char* records;
+  } cases[] = {
+      {"nothing to quote", {"1,red,10\n2,blue,20\n"}, "1,red,10\n2,blue,20\n"},
+      {"a quote in a middle value", {"1,x\"y,10\n2,y,20\n"}, "1,\"x\"\"y\",10\n2,y,20\n"},
+      {"quotes at both ends", {"\"a,b\"\n"}, "\"\"\"a\",\"b\"\"\"\n"},
+      {"a carriage return", {"1,a\rb\n"}, "1,\"a\rb\"\n"},
+      {"a lone value", {"\"\n"}, "\"\"\"\"\n"},
+      {"empty values stay empty", {",\"x,\n"}, ",\"\"\"x\",\n"},
+      {"rows around a quoted one", {"a\nb\"\nc\nd\n"}, "a\n\"b\"\"\"\nc\nd\n"},
+      {"quotes and carriage returns in turn",
+       {"1\"\n2\r\n3\n4\"\r\n"},
+       "\"1\"\"\"\n\"2\r\"\n3\n\"4\"\"\r\"\n"},
+      {"a piece whose last line feed comes next", {"a\nb\"c", "\n"}, "a\n\"b\"\"c\"\n"},
+      {"several pieces", {"\"\n", "x\n", "y\"\n"}, "\"\"\"\"\nx\n\"y\"\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringFile file;
+    {
+      OutputStream outf(file);
+      for (const std::string& piece : c.pieces) writeCsvRows(piece, outf);
+    }
+    EXPECT_EQ(file.contents, c.records);
+  }
+}
+
+TEST(WriteCsvRows, ManyRowsWithQuotesFarApart) {
+  std::string rows;
+  std::string want;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 1000 == 999) {
+      rows += n + ",\"" + n + "\n";
+      want += n + ",\"\"\"" + n + "\"\n";
+    } else if (i == 4321) {
+      rows += n + "\r\n";
+      want += "\"" + n + "\r\"\n";
+    } else {
+      rows += n + "," + n + "\n";
+      want += n + "," + n + "\n";
+    }
+  }
+  StringFile file;
+  {
+    OutputStream outf(file);
+    writeCsvRows(rows, outf);
+  }
+  EXPECT_TRUE(file.contents == want);
+}
+
+}  // namespace
