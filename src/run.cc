@@ -1,7 +1,11 @@
 #include "run.h"
 
 #include <exception>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/query_reader.h"
@@ -14,6 +18,7 @@
 #include "output/progress.h"
 #include "output/write_result.h"
 #include "platform/run_stats.h"
+#include "step_report.h"
 
 namespace {
 
@@ -34,13 +39,16 @@ size_t transcriptBytes(const InputText& inpf) {
 void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, const Relation& result,
                                   WorkerPool& pool, PreparedStages& prepared) {
   std::exception_ptr failed;
+  // Begun here, before the indexes' phases, so that its stats line comes
+  // before theirs whichever thread ends first.
+  std::optional<RunStats::Phase> phase(std::in_place, "transcript");
   auto write = [&] {
     try {
-      RunStats::Phase phase("transcript");
       writeTranscript(inpf, outf);
     } catch (...) {
       failed = std::current_exception();
     }
+    phase.reset();
   };
   // One of the pool's threads writes, so the run has no thread beyond the
   // pool's.
@@ -56,6 +64,14 @@ void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, con
   }
   if (beside) pool.waitBeside();
   if (failed) std::rethrow_exception(failed);
+}
+
+void writeStepWarnings(const std::vector<JoinStep>& steps, const RowTally& tally, bool rowsMade,
+                       const std::vector<std::string>& queryList, const ReadNotes& notes,
+                       const InputText& inpf, std::string_view inputName, std::ostream& diag) {
+  InputWarnings warnings;
+  warnAboutSteps(steps, tally, rowsMade, queryList, notes.entries, warnings);
+  if (!warnings.empty()) warnings.write(inpf.text(), inputName, diag);
 }
 
 }  // namespace
@@ -82,10 +98,14 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   Relation result;
   // What making the result's rows needs beyond its stages, made once each.
   PreparedStages prepared;
+  std::vector<JoinStep> steps;
   {
     RunStats::Phase phase("join plan");
-    result = evaluateJoinChain(queryList, relations, pool, console, prepared);
+    result = evaluateJoinChain(queryList, relations, pool, console, prepared, &steps);
   }
+  // A product's size is known before its rows are made, and a warning about
+  // it is worth most while there is still time to stop the run.
+  writeStepWarnings(steps, prepared.tally(), false, queryList, notes, inpf, inputName, diag);
   progressPhase(ProgressPhase::kWriting);
   if (form == OutputForm::kTranscript) {
     writeTranscriptWhileIndexing(inpf, outf, result, pool, prepared);
@@ -95,6 +115,15 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   // Every value is a piece of the input: an input without a double quote
   // or a carriage return leaves the CSV nothing to quote in any row.
   const bool plainValues = form == OutputForm::kCsv && !mayNeedQuotes(inpf.text());
-  RunStats::Phase phase("rows");
-  writeResult(result, outf, pool, prepared, form, plainValues);
+  {
+    RunStats::Phase phase("rows");
+    writeResult(result, outf, pool, prepared, form, plainValues);
+  }
+  progressPhase(ProgressPhase::kTalking);
+  writeStepWarnings(steps, prepared.tally(), true, queryList, notes, inpf, inputName, diag);
+  if (runStats().enabled()) {
+    for (std::string& line : stepStatsLines(steps, prepared.tally(), queryList)) {
+      runStats().addLine(std::move(line));
+    }
+  }
 }

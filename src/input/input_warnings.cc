@@ -37,6 +37,10 @@ const char* nounOf(WarningKind kind) {
       return "lines ended by a lone CR";
     case WarningKind::kNoType:
       return "attribute names without a type";
+    case WarningKind::kLargeProduct:
+      return "products of very many rows";
+    case WarningKind::kEmptyJoin:
+      return "joins that no pair of tuples passes";
     case WarningKind::kCount:
       break;
   }
@@ -126,9 +130,10 @@ WarningText InputWarnings::countingLine(const GroupData& group) {
   text << "and " << group.omitted << " more ";
   if (group.overflow) {
     text << nounOf(group.kind);
-    const bool aboutEntries = group.kind == WarningKind::kNoRelation ||
-                              group.kind == WarningKind::kEmptyEntry ||
-                              group.kind == WarningKind::kSeveralBlocks;
+    const bool aboutEntries =
+        group.kind == WarningKind::kNoRelation || group.kind == WarningKind::kEmptyEntry ||
+        group.kind == WarningKind::kSeveralBlocks || group.kind == WarningKind::kLargeProduct ||
+        group.kind == WarningKind::kEmptyJoin;
     if (!aboutEntries)
       text << " in " << group.scopes << (group.scopes == 1 ? " more block" : " more blocks");
     return text;

@@ -25,6 +25,8 @@ enum class WarningKind {
   kRepeatedAttribute,   // an attribute name twice in one header
   kLoneCarriageReturn,  // lines ended by CR alone
   kNoType,              // an attribute name with no type before ")"
+  kLargeProduct,        // a product step of very many rows
+  kEmptyJoin,           // a join step that no pair of tuples passes
   kCount
 };
 

@@ -1,12 +1,32 @@
 #include "join/join_chain.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "join/join_steps.h"
 
+namespace {
+
+uint64_t tupleCount(const TupleList& block) {
+  uint64_t count = 0;
+  for (const TupleSegment& segment : block.segments()) count += segment.base.count;
+  return count;
+}
+
+// Adds the names of the result attributes that `plan` compares, each once.
+void addShared(const Relation& result, const JoinPlan& plan, std::vector<std::string>& shared) {
+  for (int32_t p : plan.leftKey) {
+    const std::string& name = result.attrs[static_cast<size_t>(p)].name;
+    if (std::find(shared.begin(), shared.end(), name) == shared.end()) shared.push_back(name);
+  }
+}
+
+}  // namespace
+
 Relation evaluateJoinChain(const std::vector<std::string>& queryList,
                            const std::vector<Relation>& relations, WorkerPool& pool,
-                           std::ostream& console, PreparedStages& prepared) {
+                           std::ostream& console, PreparedStages& prepared,
+                           std::vector<JoinStep>* steps) {
   Relation result;
   if (queryList.empty()) return result;
 
@@ -16,8 +36,16 @@ Relation evaluateJoinChain(const std::vector<std::string>& queryList,
       break;
     }
   }
+  RowTally& tally = prepared.tally();
+  RowTally::ListId before = steps != nullptr ? tally.watch(result.tuples) : 0;
 
   for (size_t i = 1; i < queryList.size(); ++i) {
+    JoinStep step;
+    step.entry = i;
+    step.left = before;
+    // The rows that this entry's products add to the result: those made
+    // before a join of the entry are dropped with the result they came from.
+    TupleList productRows;
     // The result once this entry's blocks are in: its attributes alone when
     // no block has the name.
     Relation next;
@@ -27,21 +55,36 @@ Relation evaluateJoinChain(const std::vector<std::string>& queryList,
       if (block.name != queryList[i]) continue;
       JoinPlan plan = markSharedAttrs(result, block);
       for (const std::string& line : plan.trace) console << line << std::endl;
+      const uint64_t tuples = tupleCount(block.tuples);
+      step.rightTuples += tuples;
       if (plan.shared) {
+        ++step.joins;
+        addShared(result, plan, step.shared);
+        if (tuples == 0) step.joinedEmptyBlock = true;
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
         // What earlier products of the name made is dropped.
         result = naturalJoinStep(result, block, plan, pool, &prepared);
         next = result;
+        productRows.clear();
       } else {
+        ++step.products;
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
         Relation product = productStep(result, block, pool, &prepared);
         next.attrs = std::move(product.attrs);
         next.tuples.appendList(product.tuples);
+        productRows.appendList(product.tuples);
       }
     }
     result = std::move(next);
+    if (steps != nullptr) {
+      step.result = tally.watch(result.tuples);
+      step.productRows = tally.watch(productRows);
+      step.productRowsBeforeMaking = rowsWithoutMaking(productRows);
+      before = step.result;
+      steps->push_back(std::move(step));
+    }
     // A stage that no tuple of the result passes through any more is never
     // needed again; its index would only take memory.
     prepared.keepOnly(result.tuples);

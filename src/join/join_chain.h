@@ -1,13 +1,42 @@
 #ifndef RELJOIN_JOIN_JOIN_CHAIN_H_
 #define RELJOIN_JOIN_JOIN_CHAIN_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "join/prepared_stages.h"
+#include "join/row_tally.h"
 #include "join/worker_pool.h"
 #include "model/relation.h"
+#include "model/row_count.h"
+
+// What one query entry after the first did to the result, for the warnings
+// and the stats: the rows are those of lists watched in the prepared
+// stages' tally (join/row_tally.h), known once the pipeline has made them.
+struct JoinStep {
+  size_t entry = 0;  // the query entry, 1 for the second
+  // Blocks of the entry that shared an attribute with the result (a natural
+  // join) and that shared none (a product).
+  size_t joins = 0;
+  size_t products = 0;
+  // The names of the shared attributes of its joins, each once, in the
+  // order of the result's attributes.
+  std::vector<std::string> shared;
+  // A block of the entry that a join took had no tuple: the join is empty
+  // for want of tuples, not of agreement.
+  bool joinedEmptyBlock = false;
+  uint64_t rightTuples = 0;          // in all blocks of the entry
+  RowTally::ListId left = 0;         // the result before the entry
+  RowTally::ListId result = 0;       // the result after it
+  RowTally::ListId productRows = 0;  // the rows its products added to the result
+  // The same, when the sizes give it without making the rows: no join
+  // stands before the products.
+  std::optional<RowCount> productRowsBeforeMaking;
+};
 
 // Combines the relations named by `queryList`, left to right, and returns
 // the result. The first name takes the first block of that name; each later
@@ -20,8 +49,13 @@
 // those that pass through too many stages, which are made on `pool`'s
 // threads; the stages prepared for that which the result still has are
 // left in `prepared`, for its rows.
+//
+// With `steps`, also says what each entry after the first did, one JoinStep
+// each, in order; their rows are counted in prepared.tally() as they are
+// made.
 Relation evaluateJoinChain(const std::vector<std::string>& queryList,
                            const std::vector<Relation>& relations, WorkerPool& pool,
-                           std::ostream& console, PreparedStages& prepared);
+                           std::ostream& console, PreparedStages& prepared,
+                           std::vector<JoinStep>* steps = nullptr);
 
 #endif  // RELJOIN_JOIN_JOIN_CHAIN_H_

@@ -50,6 +50,9 @@ void writeSegment(const TupleSegment& segment, const PreparedStages& prepared, W
       throw;
     }
   });
+  std::vector<uint64_t> made(segment.stages.size(), 0);
+  for (RowMaker& maker : makers) maker.takeMade(made);
+  prepared.tally().record(segment, made);
 }
 
 // The texts in `lines`, which holds at least one.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "join/join_index.h"
+#include "join/row_tally.h"
 #include "join/worker_pool.h"
 #include "model/tuple_list.h"
 
@@ -54,6 +55,10 @@ class PreparedStages {
   void keepOnly(const TupleList& list);
   // The prepared form of `stage`, which must be prepared.
   const PreparedStage& of(const Stage& stage) const { return *stages_.at(&stage).prepared; }
+  // Where the rows made through these stages are counted. Counting changes
+  // nothing that making rows reads, so it is open to every holder; copies
+  // share it, and keepOnly() keeps it.
+  RowTally& tally() const { return *tally_; }
 
  private:
   struct Entry {
@@ -61,6 +66,7 @@ class PreparedStages {
     std::shared_ptr<const PreparedStage> prepared;
   };
   std::unordered_map<const Stage*, Entry> stages_;
+  std::shared_ptr<RowTally> tally_ = std::make_shared<RowTally>();
 };
 
 // Every stage of `list` that has rows to take, prepared on `pool`'s threads.

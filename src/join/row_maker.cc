@@ -103,6 +103,7 @@ void RowMaker::run(const std::vector<const PreparedStage*>& stages, std::string_
   morsel_ = m;
   if (batches_.size() < stageCount_) batches_.resize(stageCount_);
   if (scratch_.size() < stageCount_) scratch_.resize(stageCount_);
+  if (made_.size() < stageCount_) made_.resize(stageCount_, 0);
   std::vector<std::string_view>& base = baseRows_;
   base.clear();
   forEachLine(lines, [&](std::string_view t) {
@@ -116,7 +117,15 @@ void RowMaker::run(const std::vector<const PreparedStage*>& stages, std::string_
   out.finish(m, rows_);
 }
 
+void RowMaker::takeMade(std::vector<uint64_t>& made) {
+  for (size_t s = 0; s < made.size() && s < made_.size(); ++s) {
+    made[s] += made_[s];
+    made_[s] = 0;
+  }
+}
+
 void RowMaker::emit(size_t s, std::string_view head, std::string_view tail) {
+  ++made_[s];
   if (s + 1 == stageCount_) {
     char* p = rows_.reserve(head.size() + tail.size() + 1);
     copyBytes(p, head.data(), head.size());

@@ -30,6 +30,10 @@ class RowMaker {
   void run(const std::vector<const PreparedStage*>& stages, std::string_view lines, size_t m,
            OrderedOutput& out);
 
+  // Adds to made[s] the rows that stage s made since the last call, for
+  // each s below made.size(), and starts counting again from 0.
+  void takeMade(std::vector<uint64_t>& made);
+
  private:
   class Batch;
   struct Scratch {
@@ -61,6 +65,7 @@ class RowMaker {
   std::vector<std::string_view> baseRows_;
   std::vector<Batch> batches_;  // batches_[s]: rows made by stage s, not yet passed on
   std::vector<Scratch> scratch_;
+  std::vector<uint64_t> made_;  // made_[s]: rows that stage s made
   RowBuffer rows_;
 };
 

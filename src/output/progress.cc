@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "model/row_count.h"
 #include "platform/shown_line.h"
 #include "platform/terminal.h"
 #include "platform/test_knobs.h"
@@ -27,17 +28,6 @@ std::chrono::milliseconds showAfter() {
   if (testKnobs().progressAfterMs >= 0)
     return std::chrono::milliseconds(testKnobs().progressAfterMs);
   return std::chrono::milliseconds(1000);
-}
-
-// 1234567 as "1,234,567".
-std::string withCommas(uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
 }
 
 std::string megabytes(uint64_t bytes) { return withCommas(bytes / 1000000) + " MB"; }

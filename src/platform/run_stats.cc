@@ -1,5 +1,6 @@
 #include "platform/run_stats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ RunStats::RunStats() : start_(std::chrono::steady_clock::now()) {
   enabled_ = asked != nullptr && std::strcmp(asked, "1") == 0;
 }
 
+RunStats::RunStats(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+
 double RunStats::wallSeconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
@@ -31,29 +34,41 @@ void RunStats::add(Line line) {
   lines_.push_back(std::move(line));
 }
 
-RunStats::Phase::Phase(std::string name) : name_(std::move(name)) {
-  if (!runStats().enabled()) return;
-  wall_ = runStats().wallSeconds();
+void RunStats::addLine(std::string text) {
+  if (!enabled_) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  added_.push_back(std::move(text));
+}
+
+RunStats::Phase::Phase(std::string name, RunStats& stats) : stats_(stats), name_(std::move(name)) {
+  if (!stats_.enabled()) return;
+  order_ = stats_.phasesBegun_.fetch_add(1);
+  wall_ = stats_.wallSeconds();
   cpu_ = processCpuSeconds();
 }
 
 RunStats::Phase::~Phase() {
-  RunStats& stats = runStats();
-  if (!stats.enabled()) return;
-  stats.add(Line{name_, stats.wallSeconds() - wall_, processCpuSeconds() - cpu_});
+  if (!stats_.enabled()) return;
+  stats_.add(Line{order_, name_, stats_.wallSeconds() - wall_, processCpuSeconds() - cpu_});
 }
 
 void RunStats::write(std::ostream& diag) {
   if (!enabled_) return;
   std::lock_guard<std::mutex> lock(mu_);
+  // Phases that ran side by side end in any order; they are told in the
+  // order they began.
+  std::sort(lines_.begin(), lines_.end(),
+            [](const Line& a, const Line& b) { return a.order < b.order; });
   for (const Line& line : lines_) {
     diag << "reljoin: stats: " << line.name << ": " << seconds(line.wall) << " s wall, "
          << seconds(line.cpu) << " s cpu\n";
   }
+  for (const std::string& text : added_) diag << "reljoin: stats: " << text << '\n';
   diag << "reljoin: stats: total: " << seconds(wallSeconds()) << " s wall, "
        << seconds(processCpuSeconds()) << " s cpu, peak " << (peakMemoryBytes() >> 20) << " MiB, "
        << threads_.load() << " threads" << std::endl;
   lines_.clear();
+  added_.clear();
   enabled_ = false;
 }
 
