@@ -85,7 +85,8 @@ std::string helpText() {
          "  RELJOIN_RESULT_OFFSET=1    once OUTPUT is complete, say on standard error\n"
          "                             at which byte of it the result begins\n"
          "  RELJOIN_STATS=1            after the run, say on standard error how long\n"
-         "                             each phase took, and the peak memory\n"
+         "                             each phase took, the peak memory, and each\n"
+         "                             join step's sides, shared attributes and rows\n"
          "\n"
          "Manual: man reljoin (in the Windows zip: reljoin.txt).\n";
 }
