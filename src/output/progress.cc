@@ -118,6 +118,10 @@ void ProgressMeter::drawLocked() {
   // Blanks cover what a longer line before left.
   std::string line = "\r" + text;
   if (shown_ > text.size()) line.append(shown_ - text.size(), ' ');
+  if (!beginShownLine(line.size() - 1)) {
+    stopping_ = true;
+    return;
+  }
   std::cerr << line << std::flush;
   shown_ = text.size();
   // A signal that ends the run erases the line it knows of; one that came
@@ -134,6 +138,8 @@ void ProgressMeter::eraseLocked() {
   if (int columns = standardErrorColumns(); columns > 1) {
     blanks = std::min(blanks, static_cast<size_t>(columns - 1));
   }
+  // Drawn as any line is, so that a signal's handler waits for it.
+  static_cast<void>(beginShownLine(blanks));
   std::cerr << '\r' << std::string(blanks, ' ') << '\r' << std::flush;
   shown_ = 0;
   recordShownLine(0);

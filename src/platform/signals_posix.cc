@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/shown_line.h"
@@ -63,6 +64,13 @@ void endBySignal(int signal, siginfo_t* info, void*) {
 }  // namespace
 
 void eraseShownLineForEnding() {
+  beginEndingShownLine();
+  // A draw on another thread finishes within a write to the terminal; one
+  // that this very signal interrupted never will, so the wait is short.
+  for (int waited = 0; waited < 100 && shownLineBeingDrawn(); ++waited) {
+    struct timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
   size_t columns = takeShownLineForEnding();
   if (columns == 0) return;
   static const char kBlanks[] = "                                                                ";

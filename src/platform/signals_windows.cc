@@ -25,6 +25,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }  // namespace
 
 void eraseShownLineForEnding() {
+  beginEndingShownLine();
+  // The console's handler runs on a thread of its own: a draw in progress
+  // finishes within a write to the console.
+  for (int waited = 0; waited < 100 && shownLineBeingDrawn(); ++waited) Sleep(1);
   size_t columns = takeShownLineForEnding();
   if (columns == 0) return;
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
