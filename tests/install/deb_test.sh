@@ -14,15 +14,7 @@ cpack=$1
 build=$2
 src=$3
 tmp=$(mktemp -d)
-# CPack's install writes its manifest into the build folder, over the one
-# that names what the user's own install put in place: that one is kept.
-manifest=$build/install_manifest.txt
-kept=$tmp/kept-manifest
-if [ -e "$manifest" ]; then cp -p "$manifest" "$kept"; fi
-putBack() {
-  if [ -e "$kept" ]; then mv -f "$kept" "$manifest"; else rm -f "$manifest"; fi
-}
-trap 'putBack; rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/keep_manifest.sh"
 fail() {
   echo "deb_package: $*" >&2
   exit 1

@@ -11,19 +11,12 @@ cmake=$1
 build=$2
 src=$3
 tmp=$(mktemp -d)
-manifest=$build/install_manifest.txt
-kept=$tmp/kept-manifest
-putBack() {
-  if [ -e "$kept" ]; then mv -f "$kept" "$manifest"; else rm -f "$manifest"; fi
-}
-trap 'putBack; rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/keep_manifest.sh"
 fail() {
   echo "install_tree: $*" >&2
   exit 1
 }
 
-# Every install writes its manifest into the build folder, over the user's.
-if [ -e "$manifest" ]; then cp -p "$manifest" "$kept"; fi
 prefix=$tmp/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" ||
   { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
