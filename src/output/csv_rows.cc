@@ -9,6 +9,8 @@ constexpr char kQuote = '"';
 
 // Where `c` first stands in `text` from `from` on, or text.size().
 size_t nextOf(std::string_view text, size_t from, char c) {
+  // An empty view may have no data at all, which memchr must not be given.
+  if (from >= text.size()) return text.size();
   const void* at = std::memchr(text.data() + from, c, text.size() - from);
   return at == nullptr ? text.size()
                        : static_cast<size_t>(static_cast<const char*>(at) - text.data());

@@ -66,6 +66,17 @@ TEST(WriteCsvRows, QuotesOnlyTheValuesThatNeedIt) {
   }
 }
 
+// A piece with no bytes may have no data pointer either (the sanitizers'
+// run tells a search that is given one).
+TEST(WriteCsvRows, AnEmptyPieceWritesNothing) {
+  StringFile file;
+  {
+    OutputStream outf(file);
+    writeCsvRows(std::string_view(), outf);
+  }
+  EXPECT_EQ(file.contents, "");
+}
+
 TEST(WriteCsvRows, ManyRowsWithQuotesFarApart) {
   std::string rows;
   std::string want;
