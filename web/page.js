@@ -6,6 +6,7 @@
 
 const CARRIAGE_RETURN_SIGN = '\u240D';
 const WARNING_LINE = /^reljoin: input\.txt:(\d+): /;
+const WARNING = /^reljoin: input\.txt:\d+: warning: /gm;
 const kChunkChars = 32768;
 const kEditorLimit = 4 << 20;
 
@@ -19,6 +20,13 @@ const output = $('output');
 const consoleText = $('console');
 const warnings = $('warnings');
 const download = $('download');
+const downloadCsv = $('download-csv');
+const result = $('result');
+const resultBox = $('result-box');
+const resultCount = $('result-count');
+const steps = $('steps');
+const signs = $('input-signs');
+const page = $('page');
 
 // Bytes as text, one character per byte.
 function latin1(bytes) {
@@ -68,6 +76,7 @@ function showInput(bytes, name) {
   if (bytes.length > kEditorLimit) {
     heldBytes = bytes;
     input.value = '';
+    updateSigns();
     input.placeholder = `${name}: ${bytes.length.toLocaleString('en')} bytes, too large to show ` +
       'here. Run uses the file as it was opened; typing here starts a new input.';
     return;
@@ -75,6 +84,8 @@ function showInput(bytes, name) {
   input.value = editorText(bytes);
   input.setSelectionRange(0, 0);
   input.scrollTop = 0;
+  input.scrollLeft = 0;
+  updateSigns();
 }
 
 async function loadExample(name) {
@@ -103,6 +114,79 @@ function showLine(line) {
   input.setSelectionRange(start, end);
   const lineHeight = parseFloat(getComputedStyle(input).lineHeight) || 20;
   input.scrollTop = Math.max(0, (line - 3) * lineHeight);
+  updateSigns();
+}
+
+// The carriage-return sign drawn over the editor: a text area shows only
+// text, and few installed fonts have a glyph for U+240D, so each sign in
+// the rows in view gets a drawn copy that covers the character's cell.
+// The editor does not wrap its lines, so row n is line n of the text, and
+// a sign's cell is measured with the editor's own font.
+const signGlyph = document.getElementById('cr-glyph');
+const measure = document.createElement('span');
+measure.className = 'measure';
+signs.append(measure);
+let signText = null;
+let lineStarts = [];
+let signsPending = false;
+
+function drawnSign() {
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.setAttribute('class', 'cr-sign');
+  const use = document.createElementNS('http://www.w3.org/2000/svg', 'use');
+  use.setAttribute('href', '#' + signGlyph.id);
+  svg.append(use);
+  return svg;
+}
+
+function textWidth(text) {
+  measure.textContent = text;
+  return measure.getBoundingClientRect().width;
+}
+
+function drawSigns() {
+  signsPending = false;
+  const text = input.value;
+  for (const old of signs.querySelectorAll('.cell')) old.remove();
+  if (!text.includes(CARRIAGE_RETURN_SIGN)) return;
+  if (text !== signText) {
+    signText = text;
+    lineStarts = [0];
+    for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) lineStarts.push(i + 1);
+  }
+  const style = getComputedStyle(input);
+  const rowHeight = parseFloat(style.lineHeight);
+  const top = parseFloat(style.paddingTop);
+  const left = parseFloat(style.paddingLeft);
+  signs.style.left = input.clientLeft + 'px';
+  signs.style.top = input.clientTop + 'px';
+  signs.style.width = input.clientWidth + 'px';
+  signs.style.height = input.clientHeight + 'px';
+  const first = Math.max(0, Math.floor((input.scrollTop - top) / rowHeight));
+  const last = Math.min(lineStarts.length - 1, Math.ceil((input.scrollTop + input.clientHeight) / rowHeight));
+  for (let row = first; row <= last; ++row) {
+    const start = lineStarts[row];
+    const end = row + 1 < lineStarts.length ? lineStarts[row + 1] - 1 : text.length;
+    for (let at = text.indexOf(CARRIAGE_RETURN_SIGN, start); at !== -1 && at < end;
+      at = text.indexOf(CARRIAGE_RETURN_SIGN, at + 1)) {
+      const before = textWidth(text.slice(start, at));
+      const cell = document.createElement('span');
+      cell.className = 'cell';
+      cell.style.left = (left + before - input.scrollLeft) + 'px';
+      cell.style.top = (top + row * rowHeight - input.scrollTop) + 'px';
+      cell.style.width = Math.max(textWidth(text.slice(start, at + 1)) - before, 1) + 'px';
+      cell.style.height = rowHeight + 'px';
+      cell.append(drawnSign());
+      signs.append(cell);
+    }
+  }
+  measure.textContent = '';
+}
+
+function updateSigns() {
+  if (signsPending) return;
+  signsPending = true;
+  requestAnimationFrame(drawSigns);
 }
 
 function showWarnings(text) {
@@ -160,28 +244,102 @@ function setStatus(text, exit) {
   }
 }
 
-let downloadUrl = null;
+// The object URLs of the downloads offered now, revoked when the page
+// shows something else, so that no link can give an earlier run's file.
+const downloadUrls = [];
 
-function showResult(result) {
-  if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-  downloadUrl = null;
-  if (result.output) {
-    showText(output, latin1(result.output));
-    downloadUrl = URL.createObjectURL(new Blob([result.output], { type: 'application/octet-stream' }));
-    download.href = downloadUrl;
-    download.hidden = false;
-  } else {
-    showText(output, '');
-    download.removeAttribute('href');
-    download.hidden = true;
+function offer(link, bytes) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  downloadUrls.push(url);
+  link.href = url;
+  link.hidden = false;
+}
+
+const count = (n, one, many) => `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
+
+function showTable(table) {
+  result.replaceChildren();
+  if (!table) {
+    resultCount.textContent = '';
+    return;
   }
-  showText(consoleText, latin1(result.stdout));
-  showWarnings(latin1(result.stderr));
-  const took = result.milliseconds < 1000 ? Math.round(result.milliseconds) + ' ms'
-    : (result.milliseconds / 1000).toFixed(1) + ' s';
-  setStatus('Exit status ' + result.status + (result.status === 0 ? ' (finished)' : '') +
-    ', ' + took, result.status);
-  statusLine.classList.toggle('failed', result.status !== 0);
+  const head = document.createElement('tr');
+  for (const name of table.names) {
+    const cell = document.createElement('th');
+    cell.scope = 'col';
+    cell.textContent = name;
+    head.append(cell);
+  }
+  const thead = document.createElement('thead');
+  thead.append(head);
+  const body = document.createElement('tbody');
+  for (const values of table.rows) {
+    const row = document.createElement('tr');
+    for (const value of values) {
+      const cell = document.createElement('td');
+      cell.textContent = value;
+      row.append(cell);
+    }
+    body.append(row);
+  }
+  result.append(thead, body);
+  resultCount.textContent = count(table.count, 'row', 'rows') +
+    (table.rows.length < table.count ? ` (first ${table.rows.length.toLocaleString('en')} shown)` : '');
+}
+
+function showSteps(lines) {
+  steps.replaceChildren(...lines.map((line) => {
+    const item = document.createElement('li');
+    item.textContent = line;
+    return item;
+  }));
+}
+
+// Every view of a run back at its first line and column.
+function scrollToStart() {
+  for (const view of [output, consoleText, warnings, resultBox, steps]) {
+    view.scrollTop = 0;
+    view.scrollLeft = 0;
+  }
+}
+
+// Takes away all that a run showed, the downloads too: what is shown
+// while a run lasts or after a Stop is never an earlier input's.
+function clearShown() {
+  for (const url of downloadUrls.splice(0)) URL.revokeObjectURL(url);
+  for (const link of [download, downloadCsv]) {
+    link.removeAttribute('href');
+    link.hidden = true;
+  }
+  showText(output, '');
+  showText(consoleText, '');
+  showWarnings('');
+  showTable(null);
+  showSteps([]);
+  scrollToStart();
+}
+
+function showResult(shown) {
+  clearShown();
+  if (shown.output) {
+    showText(output, latin1(shown.output));
+    offer(download, shown.output);
+  }
+  if (shown.csv) offer(downloadCsv, shown.csv);
+  showTable(shown.table);
+  showSteps(shown.steps);
+  showText(consoleText, latin1(shown.stdout));
+  const errors = latin1(shown.stderr);
+  showWarnings(errors);
+  scrollToStart();
+  const took = shown.milliseconds < 1000 ? Math.round(shown.milliseconds) + ' ms'
+    : (shown.milliseconds / 1000).toFixed(1) + ' s';
+  const warned = (errors.match(WARNING) || []).length;
+  setStatus('Exit status ' + shown.status + (shown.status === 0 ? ' (finished)' : '') +
+    ', ' + took + ', ' + (warned === 0 ? 'no warnings' : count(warned, 'warning', 'warnings')),
+  shown.status);
+  statusLine.classList.toggle('failed', shown.status !== 0);
+  page.dataset.state = 'done';
 }
 
 // The worker of the run in progress, if any; Run turns into Stop while
@@ -201,6 +359,7 @@ function startWorker() {
     if (event.data.failed) {
       setStatus('The program could not run: ' + event.data.failed);
       statusLine.classList.add('failed');
+      page.dataset.state = 'failed';
       return;
     }
     showResult(event.data);
@@ -209,6 +368,7 @@ function startWorker() {
     finished();
     setStatus('The program could not run: ' + (event.message || 'the worker failed'));
     statusLine.classList.add('failed');
+    page.dataset.state = 'failed';
   };
 }
 
@@ -216,6 +376,8 @@ function stopRun() {
   worker.terminate();
   startWorker();
   finished();
+  clearShown();
+  page.dataset.state = 'stopped';
   setStatus('Stopped.');
 }
 
@@ -227,6 +389,8 @@ function startRun() {
   running = true;
   run.textContent = 'Stop';
   statusLine.classList.remove('failed');
+  clearShown();
+  page.dataset.state = 'running';
   setStatus('Running\u2026');
   const bytes = heldBytes ? heldBytes.slice() : editorBytes(input.value);
   worker.postMessage({ input: bytes }, [bytes.buffer]);
@@ -241,7 +405,11 @@ input.addEventListener('keydown', (event) => {
     if (!running) startRun();
   }
 });
+input.addEventListener('scroll', updateSigns);
+new ResizeObserver(updateSigns).observe(input);
+document.fonts.ready.then(updateSigns);
 input.addEventListener('input', () => {
+  updateSigns();
   heldBytes = null;
   input.placeholder = '';
   example.value = '';

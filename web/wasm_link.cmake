@@ -1,7 +1,8 @@
 # How the browser build links reljoin (web/build.sh): a factory function
 # that the page's worker calls once per run, with the program's own memory
-# file system and exit status. C++ exceptions stay on, so running out of
-# memory ends a run with the program's own message, as it does natively.
+# file system, environment and exit status. C++ exceptions stay on, so
+# running out of memory ends a run with the program's own message, as it
+# does natively.
 target_compile_options(reljoin_core PUBLIC -fexceptions)
 target_link_options(reljoin PRIVATE
   -fexceptions
@@ -12,4 +13,4 @@ target_link_options(reljoin PRIVATE
   -sENVIRONMENT=worker
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=1
-  -sEXPORTED_RUNTIME_METHODS=FS,callMain)
+  -sEXPORTED_RUNTIME_METHODS=FS,ENV,callMain)

@@ -3,12 +3,21 @@
 // gets a fresh process; the compiled code is shared between runs.
 //
 // Message in:  {input: Uint8Array}  the bytes of input.txt
-// Message out: {status, stdout, stderr, output, milliseconds}
-//   status  the exit status; stdout, stderr: every byte the program wrote
-//   to them; output: the bytes of output.txt, or null when there is none.
+// Message out: {status, stdout, stderr, output, milliseconds, csv, table, steps}
+//   status  the exit status of `reljoin input.txt output.txt`; stdout,
+//   stderr: every byte it wrote to them; output: the bytes of output.txt,
+//   or null when there is none. When there is an output file, the program
+//   runs a second time as `reljoin --csv input.txt result.csv` with
+//   RELJOIN_STATS=1: csv holds that file's bytes (null when there is none),
+//   table {names, rows, count} the first rows of it and the number of all,
+//   and steps the text of each `stats: step` line of its standard error.
 
 /* global createReljoin */
 importScripts('reljoin.js');
+
+// The rows of the result that the page shows; the count covers them all.
+const kShownRows = 1000;
+const STEP_LINE = /^reljoin: stats: (step \d+: [^\n]*)$/gm;
 
 let compiled = null;
 
@@ -26,6 +35,15 @@ function compiledProgram() {
     });
   }
   return compiled;
+}
+
+// Bytes as text, one character per byte.
+function latin1(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  }
+  return text;
 }
 
 // Collects a standard stream byte by byte: the console's texts are bytes of
@@ -48,7 +66,9 @@ function byteSink() {
   };
 }
 
-async function runOnce(input) {
+// Runs the program once on `input` with the command line `args` and the
+// environment variables `env`; `file` names the output file to read back.
+async function runOnce(input, args, env, file) {
   const wasm = await compiledProgram();
   const stdout = byteSink();
   const stderr = byteSink();
@@ -61,6 +81,7 @@ async function runOnce(input) {
     preRun: [
       (module) => {
         module.FS.init(() => null, stdout.put, stderr.put);
+        Object.assign(module.ENV, env);
       },
     ],
     print() {},
@@ -71,15 +92,90 @@ async function runOnce(input) {
   fs.chdir('/run');
   fs.writeFile('input.txt', input);
   const started = performance.now();
-  const status = program.callMain(['input.txt', 'output.txt']);
+  const status = program.callMain(args);
   const milliseconds = performance.now() - started;
   let output = null;
   try {
-    output = fs.readFile('output.txt');
+    output = fs.readFile(file);
   } catch (missing) {
     output = null;
   }
   return { status, stdout: stdout.bytes(), stderr: stderr.bytes(), output, milliseconds };
+}
+
+// The header and the first `limit` records of the program's CSV (RFC 4180,
+// LF line ends), and the number of records after the header. Values are
+// one character per byte, as the page shows every file.
+function readCsv(bytes, limit) {
+  const n = bytes.length;
+  let names = null;
+  const rows = [];
+  let count = 0;
+  let i = 0;
+  while (i < n) {
+    // Past the shown rows, the fields are only walked through to count.
+    const keep = names === null || rows.length < limit;
+    const record = [];
+    for (;;) {
+      let value = '';
+      if (bytes[i] === 0x22) {
+        let start = ++i;
+        for (;;) {
+          const quote = bytes.indexOf(0x22, i);
+          if (quote === -1) {
+            if (keep) value += latin1(bytes.subarray(start, n));
+            i = n;
+            break;
+          }
+          if (keep) value += latin1(bytes.subarray(start, quote));
+          if (bytes[quote + 1] === 0x22) {
+            if (keep) value += '"';
+            i = quote + 2;
+            start = i;
+            continue;
+          }
+          i = quote + 1;
+          break;
+        }
+      }
+      let end = i;
+      while (end < n && bytes[end] !== 0x2c && bytes[end] !== 0x0a) ++end;
+      if (keep) {
+        value += latin1(bytes.subarray(i, end));
+        record.push(value);
+      }
+      i = end;
+      if (i < n && bytes[i] === 0x2c) {
+        ++i;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    if (names === null) {
+      names = record;
+    } else {
+      ++count;
+      if (keep) rows.push(record);
+    }
+  }
+  return { names: names || [], rows, count };
+}
+
+async function runForPage(input) {
+  const result = await runOnce(input.slice(), ['input.txt', 'output.txt'], {}, 'output.txt');
+  result.csv = null;
+  result.table = null;
+  result.steps = [];
+  if (result.output === null) return result;
+  const csv = await runOnce(input, ['--csv', 'input.txt', 'result.csv'], { RELJOIN_STATS: '1' },
+    'result.csv');
+  if (csv.status === 0 && csv.output !== null) {
+    result.csv = csv.output;
+    result.table = readCsv(csv.output, kShownRows);
+  }
+  result.steps = Array.from(latin1(csv.stderr).matchAll(STEP_LINE), (found) => found[1]);
+  return result;
 }
 
 // Compiled while the page loads, so that the first run does not wait for
@@ -87,10 +183,11 @@ async function runOnce(input) {
 compiledProgram().catch(() => {});
 
 self.onmessage = (event) => {
-  runOnce(event.data.input).then(
+  runForPage(event.data.input).then(
     (result) => {
       const moved = [result.stdout.buffer, result.stderr.buffer];
       if (result.output) moved.push(result.output.buffer);
+      if (result.csv) moved.push(result.csv.buffer);
       self.postMessage(result, moved);
     },
     (error) => self.postMessage({ failed: String(error && error.message ? error.message : error) }),

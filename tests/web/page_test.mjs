@@ -1,9 +1,15 @@
 // Runs inputs through the browser page in headless Chromium and compares
 // everything the page shows with what the native program gives for the
 // same bytes: the exit status, the downloaded output file, the output as
-// shown, the console and the warnings. Also checks that a click on a
-// warning selects its line in the editor, that typed text becomes the
-// bytes it stands for, and that the page asks no other host for anything.
+// shown, the console and the warnings, and with `--csv` and RELJOIN_STATS=1
+// the result table, its row count, the downloaded CSV and the steps. Also
+// checks that a click on a warning selects its line in the editor, that
+// typed text becomes the bytes it stands for, that the status counts the
+// warnings and they are in view at a desktop's and a phone's size, that
+// every run starts at the top of each view, that nothing of an earlier run
+// is shown or downloadable while a run lasts or after a Stop, that the
+// carriage-return sign is drawn and not left to a font, and that the page
+// asks no other host for anything.
 //
 //   node tests/web/page_test.mjs SITE_DIR NATIVE_RELJOIN
 //
@@ -34,6 +40,9 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const kSiteLimit = 3 * 1024 * 1024;
 
 let failures = 0;
+// Set while the test asks for downloads that should be gone, which the
+// browser reports on the console.
+let askingForGoneDownloads = false;
 function fail(what, message) {
   failures += 1;
   console.log(`FAIL ${what}: ${message}`);
@@ -43,27 +52,98 @@ function fail(what, message) {
 
 const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
 const editorText = (bytes) => latin1(bytes).replaceAll('\r', '\u240D');
+const kShownRows = 1000;
 
+function runNativeWith(work, args, env, file) {
+  const run = spawnSync(native, args, {
+    cwd: work,
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+    maxBuffer: 1 << 30,
+  });
+  if (run.error) throw run.error;
+  const outputPath = path.join(work, file);
+  return {
+    status: run.status,
+    stdout: run.stdout,
+    stderr: run.stderr,
+    output: fs.existsSync(outputPath) ? fs.readFileSync(outputPath) : null,
+  };
+}
+
+// RFC 4180 records of LF-ended lines, every value as Latin-1 text.
+function parseCsv(text) {
+  const records = [];
+  let record = [];
+  let value = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') {
+        value += '"';
+        ++i;
+      } else if (c === '"') {
+        quoted = false;
+      } else {
+        value += c;
+      }
+    } else if (c === '"') {
+      quoted = true;
+    } else if (c === ',') {
+      record.push(value);
+      value = '';
+    } else if (c === '\n') {
+      record.push(value);
+      records.push(record);
+      record = [];
+      value = '';
+    } else {
+      value += c;
+    }
+  }
+  if (value !== '' || record.length > 0) records.push([...record, value]);
+  return records;
+}
+
+// What the native program gives for `input`: the plain run, and where it
+// writes an output file, the CSV, its table and the steps as the page
+// shows them.
 function runNative(input) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'reljoin-web-'));
   try {
     fs.writeFileSync(path.join(work, 'input.txt'), input);
-    const run = spawnSync(native, ['input.txt', 'output.txt'], {
-      cwd: work,
-      stdio: ['ignore', 'pipe', 'pipe'],
-      maxBuffer: 1 << 30,
-    });
-    if (run.error) throw run.error;
-    const outputPath = path.join(work, 'output.txt');
-    return {
-      status: run.status,
-      stdout: run.stdout,
-      stderr: run.stderr,
-      output: fs.existsSync(outputPath) ? fs.readFileSync(outputPath) : null,
-    };
+    const plain = runNativeWith(work, ['input.txt', 'output.txt'], {}, 'output.txt');
+    plain.csv = null;
+    plain.steps = [];
+    if (plain.output !== null) {
+      const csv = runNativeWith(work, ['--csv', 'input.txt', 'result.csv'], { RELJOIN_STATS: '1' }, 'result.csv');
+      if (csv.status === 0) plain.csv = csv.output;
+      plain.steps = latin1(csv.stderr).split('\n').filter((line) => line.startsWith('reljoin: stats: step '))
+        .map((line) => line.slice('reljoin: stats: '.length));
+    }
+    return plain;
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
+}
+
+function expectedTable(csv) {
+  if (csv === null) return { names: [], rows: [], count: '' };
+  const [names, ...rows] = parseCsv(latin1(csv));
+  const n = rows.length;
+  const shown = Math.min(n, kShownRows);
+  return {
+    names,
+    rows: rows.slice(0, kShownRows),
+    count: `${n.toLocaleString('en')} ${n === 1 ? 'row' : 'rows'}` +
+      (shown < n ? ` (first ${shown.toLocaleString('en')} shown)` : ''),
+  };
+}
+
+function expectedWarnings(stderr) {
+  const n = (latin1(stderr).match(/^reljoin: input\.txt:\d+: warning: /gm) || []).length;
+  return n === 0 ? 'no warnings' : `${n.toLocaleString('en')} ${n === 1 ? 'warning' : 'warnings'}`;
 }
 
 // Where each warning's line starts and ends in the editor's text.
@@ -166,27 +246,38 @@ async function runOnPage(page) {
   await page.waitForSelector('#status[data-exit]', { timeout: 60000 });
   const milliseconds = Date.now() - clicked;
   const shown = await page.evaluate(async () => {
-    const link = document.getElementById('download');
-    let download = null;
-    if (!link.hidden && link.href) {
+    const downloaded = async (id) => {
+      const link = document.getElementById(id);
+      if (link.hidden || !link.href) return null;
       // One character per byte: a string crosses to the test far faster
       // than an array of numbers.
       const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-      download = '';
+      let text = '';
       for (let i = 0; i < bytes.length; i += 8192) {
-        download += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
       }
-    }
+      return text;
+    };
+    const texts = (selector) => Array.from(document.querySelectorAll(selector), (e) => e.textContent);
     return {
       statusText: document.getElementById('status').textContent,
       status: Number(document.getElementById('status').dataset.exit),
       output: document.getElementById('output').textContent,
       console: document.getElementById('console').textContent,
       warnings: document.getElementById('warnings').textContent,
-      download,
+      download: await downloaded('download'),
+      csv: await downloaded('download-csv'),
+      table: {
+        names: texts('#result thead th'),
+        rows: Array.from(document.querySelectorAll('#result tbody tr'),
+          (row) => Array.from(row.cells, (cell) => cell.textContent)),
+        count: document.getElementById('result-count').textContent,
+      },
+      steps: texts('#steps li'),
     };
   });
   if (shown.download !== null) shown.download = Buffer.from(shown.download, 'latin1');
+  if (shown.csv !== null) shown.csv = Buffer.from(shown.csv, 'latin1');
   return { ...shown, milliseconds };
 }
 
@@ -207,6 +298,27 @@ function compare(what, shown, expected) {
   }
   if (shown.warnings !== latin1(expected.stderr)) {
     problems.push(`warnings differ: ${JSON.stringify(shown.warnings)} vs ${JSON.stringify(latin1(expected.stderr))}`);
+  }
+  if (!shown.statusText.endsWith(', ' + expectedWarnings(expected.stderr))) {
+    problems.push(`the status "${shown.statusText}" does not say ${expectedWarnings(expected.stderr)}`);
+  }
+  if (expected.csv === null) {
+    if (shown.csv !== null) problems.push('a CSV download where the native run wrote no CSV');
+  } else if (shown.csv === null) {
+    problems.push('no CSV download');
+  } else if (!shown.csv.equals(expected.csv)) {
+    problems.push('downloaded CSV differs from the native --csv file');
+  }
+  const table = expectedTable(expected.csv);
+  if (JSON.stringify(shown.table.names) !== JSON.stringify(table.names)) {
+    problems.push(`result headers ${JSON.stringify(shown.table.names)}, CSV header ${JSON.stringify(table.names)}`);
+  }
+  if (JSON.stringify(shown.table.rows) !== JSON.stringify(table.rows)) problems.push('result rows differ from the CSV');
+  if (shown.table.count !== table.count) {
+    problems.push(`result count "${shown.table.count}", expected "${table.count}"`);
+  }
+  if (JSON.stringify(shown.steps) !== JSON.stringify(expected.steps)) {
+    problems.push(`steps ${JSON.stringify(shown.steps)}, native ${JSON.stringify(expected.steps)}`);
   }
   if (problems.length > 0) {
     fail(what, problems.join('; '));
@@ -258,6 +370,145 @@ async function setEditorFromFile(page, what, bytes) {
   return shown ? text : null;
 }
 
+// The drawn carriage-return signs over the editor and in the note under
+// it: each in its row's cell, of a nonzero size, drawn by an SVG that uses
+// the page's own glyph, on a background that hides the character beneath,
+// and none of them text that a font would have to draw.
+async function checkSigns(page, what, text) {
+  const rows = [];
+  text.split('\n').forEach((line, row) => {
+    for (let at = line.indexOf('\u240D'); at !== -1; at = line.indexOf('\u240D', at + 1)) rows.push(row);
+  });
+  try {
+    await page.waitForFunction((n) => document.querySelectorAll('#input-signs .cell').length === n,
+      { timeout: 10000 }, rows.length);
+  } catch (error) {
+    const n = await page.$$eval('#input-signs .cell', (cells) => cells.length);
+    fail(what, `${n} drawn signs over the editor, the text has ${rows.length} in view`);
+    return;
+  }
+  const drawn = await page.evaluate(() => {
+    const input = document.getElementById('input');
+    const box = input.getBoundingClientRect();
+    const style = getComputedStyle(input);
+    const glyph = document.querySelector('#cr-glyph path');
+    const sign = (svg) => {
+      const r = svg.getBoundingClientRect();
+      const use = svg.querySelector('use');
+      return { width: r.width, height: r.height, uses: use ? use.getAttribute('href') : null };
+    };
+    return {
+      glyph: glyph ? glyph.getAttribute('d').length : 0,
+      rowsStart: box.top + input.clientTop + parseFloat(style.paddingTop) - input.scrollTop,
+      rowHeight: parseFloat(style.lineHeight),
+      box: { top: box.top, bottom: box.bottom, left: box.left, right: box.right },
+      text: document.getElementById('input-signs').textContent + document.querySelector('.note').textContent,
+      cells: Array.from(document.querySelectorAll('#input-signs .cell'), (cell) => {
+        const r = cell.getBoundingClientRect();
+        const svg = cell.querySelector('svg.cr-sign');
+        return {
+          top: r.top, bottom: r.bottom, left: r.left, right: r.right,
+          background: getComputedStyle(cell).backgroundColor,
+          sign: svg ? sign(svg) : null,
+        };
+      }),
+      note: Array.from(document.querySelectorAll('.note svg.cr-sign'), sign),
+    };
+  });
+  const problems = [];
+  if (drawn.glyph === 0) problems.push('no drawn glyph #cr-glyph');
+  if (drawn.text.includes('\u240D')) problems.push('the sign is written as text');
+  if (drawn.note.length !== 1) problems.push(`${drawn.note.length} signs in the note`);
+  const drawnBy = (sign) => sign && sign.width > 0 && sign.height > 0 && sign.uses === '#cr-glyph';
+  if (!drawn.note.every(drawnBy)) problems.push(`the note's sign is not drawn: ${JSON.stringify(drawn.note)}`);
+  drawn.cells.forEach((cell, i) => {
+    const top = drawn.rowsStart + rows[i] * drawn.rowHeight;
+    if (!drawnBy(cell.sign)) problems.push(`sign ${i} is not drawn: ${JSON.stringify(cell.sign)}`);
+    if (Math.abs(cell.top - top) > 0.5 || Math.abs(cell.bottom - cell.top - drawn.rowHeight) > 0.5) {
+      problems.push(`sign ${i} spans ${cell.top}-${cell.bottom}, its row ${top}-${top + drawn.rowHeight}`);
+    }
+    if (cell.left <= drawn.box.left || cell.right > drawn.box.right || cell.right <= cell.left) {
+      problems.push(`sign ${i} lies at ${cell.left}-${cell.right}, outside the editor`);
+    }
+    if (!/^rgb\(/.test(cell.background)) problems.push(`sign ${i} has a see-through background ${cell.background}`);
+  });
+  if (problems.length > 0) fail(what, problems.join('; '));
+}
+
+// Where the first warning lies in the window after a run at `width` x
+// `height`, the page scrolled to its top.
+async function checkWarningsInView(page, what, width, height) {
+  await page.setViewport({ width, height });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const shown = await runOnPage(page);
+  const place = await page.evaluate(() => {
+    const first = document.querySelector('#warnings li');
+    if (!first) return null;
+    const r = first.getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, height: window.innerHeight, scrolled: window.scrollY };
+  });
+  if (!/, \d+ warnings?$/.test(shown.statusText)) fail(what, `the status "${shown.statusText}" counts no warnings`);
+  if (place === null) {
+    fail(what, 'no warning shown');
+  } else if (place.scrolled !== 0 || place.top < 0 || place.bottom > place.height) {
+    fail(what, `the first warning lies at ${place.top}-${place.bottom} of a window ${place.height} high, ` +
+      `scrolled by ${place.scrolled}`);
+  }
+}
+
+// The scroll positions of the views that a run fills.
+const kViews = ['#output', '#console', '#warnings', '#result-box', '#steps'];
+
+async function scrollViewsToEnd(page) {
+  await page.evaluate((views) => {
+    for (const view of views.map((id) => document.querySelector(id))) {
+      view.scrollTop = view.scrollHeight;
+      view.scrollLeft = view.scrollWidth;
+    }
+  }, kViews);
+}
+
+async function viewScrolls(page) {
+  return page.evaluate((views) => views.map((id) => {
+    const view = document.querySelector(id);
+    return [id, view.scrollTop, view.scrollLeft];
+  }), kViews);
+}
+
+// What of a run the page shows and offers: all of it empty, and the
+// earlier run's download URLs no longer giving anything, while a run lasts
+// and after a Stop.
+function shownNow(oldUrls) {
+  const links = ['download', 'download-csv'].map((id) => document.getElementById(id))
+    .filter((link) => link.hasAttribute('href') || !link.hidden).map((link) => link.id);
+  return {
+    output: document.getElementById('output').textContent,
+    console: document.getElementById('console').textContent,
+    warnings: document.getElementById('warnings').textContent,
+    result: document.querySelectorAll('#result th, #result td').length,
+    count: document.getElementById('result-count').textContent,
+    steps: document.getElementById('steps').textContent,
+    links,
+    oldUrls,
+  };
+}
+
+async function checkNothingShown(page, what, state) {
+  const left = Object.entries(state).filter(([key, value]) =>
+    key !== 'oldUrls' && (Array.isArray(value) ? value.length > 0 : value !== '' && value !== 0));
+  if (left.length > 0) fail(what, `shows ${JSON.stringify(Object.fromEntries(left)).slice(0, 300)}`);
+  askingForGoneDownloads = true;
+  const gone = await page.evaluate(async (urls) => {
+    const answers = [];
+    for (const url of urls) {
+      answers.push(await fetch(url).then(() => `${url} still downloads`, () => null));
+    }
+    return answers.filter((answer) => answer !== null);
+  }, state.oldUrls);
+  askingForGoneDownloads = false;
+  if (gone.length > 0) fail(what, gone.join('; '));
+}
+
 async function main() {
   if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(`${site}: no index.html (run web/build.sh)`);
   const size = siteBytes(site);
@@ -276,6 +527,7 @@ async function main() {
   });
   try {
     const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
     page.on('pageerror', (error) => fail('page', `script error: ${error.message}`));
     page.on('request', (request) => {
       const url = request.url();
@@ -284,6 +536,7 @@ async function main() {
       }
     });
     page.on('console', (message) => {
+      if (askingForGoneDownloads && message.text().includes('ERR_FILE_NOT_FOUND')) return;
       if (message.type() === 'error') fail('page', `console error: ${message.text()}`);
     });
     await page.goto(origin + '/', { waitUntil: 'load' });
@@ -303,6 +556,15 @@ async function main() {
       if (compare(what, shown, expected)) passed += 1;
       await checkWarningClicks(page, what, expected, text);
     };
+
+    // The carriage-return signs of a CR LF input, drawn over the editor.
+    {
+      const bytes = fs.readFileSync(path.join(root, 'examples/crlf-line-ends/input.txt'));
+      await page.select('#example', 'crlf-line-ends');
+      const text = editorText(bytes);
+      if (!text.includes('\u240D')) fail('carriage-return sign', 'the CR LF example has no CR');
+      if (await editorShows(page, 'carriage-return sign', text)) await checkSigns(page, 'carriage-return sign', text);
+    }
 
     // The examples, through the selector.
     const names = exampleNames();
@@ -333,6 +595,63 @@ async function main() {
     for (const { what, bytes } of inputs) {
       const text = await setEditorFromFile(page, what, bytes);
       if (text !== null) await check(what, bytes, text);
+    }
+
+    // A run starts at the top of every view: the 20,000-row join again,
+    // with each view scrolled to its end before.
+    {
+      await scrollViewsToEnd(page);
+      const before = await viewScrolls(page);
+      if (!before.some(([, top]) => top > 0)) fail('scroll reset', 'no view could be scrolled');
+      await runOnPage(page);
+      const after = (await viewScrolls(page)).filter(([, top, left]) => top !== 0 || left !== 0);
+      if (after.length > 0) fail('scroll reset', `views not at their start: ${JSON.stringify(after)}`);
+    }
+
+    // Long header lines and long values are cut nowhere: the views that
+    // hold them scroll sideways, and each cell is as wide as its text.
+    {
+      const names = Array.from({ length: 14 }, (_, i) => `attribute_with_a_long_name_${i}`);
+      const header = `Long(${names.map((name) => `${name} char(300)`).join(', ')})`;
+      const row = names.map((_, i) => `${'value'.repeat(12)}${i}`).join(',');
+      const bytes = Buffer.from(`q(Long)\n${header}\n${row}\n`, 'latin1');
+      const what = 'long lines';
+      const text = await setEditorFromFile(page, what, bytes);
+      if (text !== null) {
+        await runOnPage(page);
+        const views = await page.evaluate(() => ['output', 'result-box', 'console', 'input'].map((id) => {
+          const view = document.getElementById(id);
+          const style = getComputedStyle(view);
+          return {
+            id,
+            wide: view.scrollWidth > view.clientWidth,
+            scrolls: ['auto', 'scroll'].includes(style.overflowX),
+            wraps: style.whiteSpace === 'pre-wrap' || style.whiteSpace === 'break-spaces',
+          };
+        }));
+        for (const view of views) {
+          if (view.wide && !view.scrolls && !view.wraps) fail(what, `#${view.id} cuts its long lines`);
+        }
+        if (!views.find((view) => view.id === 'output').wide) fail(what, 'the output is not wider than its view');
+        const cells = await page.$$eval('#result th, #result td', (all) => all.map((cell) => {
+          const style = getComputedStyle(cell);
+          return { text: cell.textContent, cut: cell.scrollWidth > cell.clientWidth || style.textOverflow !== 'clip' };
+        }));
+        if (cells.length !== names.length * 2) fail(what, `${cells.length} cells, not ${names.length * 2}`);
+        const cut = cells.filter((cell) => cell.cut);
+        if (cut.length > 0) fail(what, `cells cut: ${JSON.stringify(cut.map((cell) => cell.text))}`);
+      }
+    }
+
+    // The warnings are in view at once, on a desktop's screen and on a
+    // phone's.
+    {
+      const bytes = fs.readFileSync(path.join(root, 'tests/e2e/cases/warn-value-count/input'));
+      if (await setEditorFromFile(page, 'warnings in view', bytes) !== null) {
+        await checkWarningsInView(page, 'warnings in view at 1280x800', 1280, 800);
+        await checkWarningsInView(page, 'warnings in view at 390x844', 390, 844);
+        await page.setViewport({ width: 1280, height: 800 });
+      }
     }
 
     // A file too large for the editor runs as it was opened.
@@ -388,8 +707,13 @@ async function main() {
       }
     }
 
-    // Stop ends a long run; the next run works as before.
+    // Stop ends a long run; the next run works as before. Neither while
+    // the run lasts nor after the Stop does the page show or offer what
+    // the run before gave.
     {
+      await page.select('#example', 'students');
+      await editorShows(page, 'stop', editorText(fs.readFileSync(path.join(root, 'examples/students/input.txt'))));
+      await runOnPage(page);
       const lines = ['q(A,B)', 'A(a int)'];
       for (let i = 0; i < 20000; ++i) lines.push(String(i));
       lines.push('', 'B(b int)');
@@ -398,8 +722,22 @@ async function main() {
         input.value = text;
         input.dispatchEvent(new Event('input'));
       }, lines.join('\n'));
-      await page.click('#run');
-      await page.click('#run');
+      // The click and the look at the page in one task, so that no answer
+      // of the worker can come between them.
+      const during = await page.evaluate(`(() => {
+        const oldUrls = ['download', 'download-csv'].map((id) => document.getElementById(id).href);
+        document.getElementById('run').click();
+        return (${shownNow.toString()})(oldUrls);
+      })()`);
+      if (during.oldUrls.some((url) => !url.startsWith('blob:'))) {
+        fail('running', `the run before offered no downloads: ${JSON.stringify(during.oldUrls)}`);
+      }
+      await checkNothingShown(page, 'running', during);
+      const stoppedState = await page.evaluate(`(() => {
+        document.getElementById('run').click();
+        return (${shownNow.toString()})([]);
+      })()`);
+      await checkNothingShown(page, 'stopped', stoppedState);
       const stopped = await page.$eval('#status', (s) => [s.textContent, s.hasAttribute('data-exit')]);
       if (stopped[0] !== 'Stopped.' || stopped[1]) {
         fail('stop', `after Stop the status is ${JSON.stringify(stopped)}`);
