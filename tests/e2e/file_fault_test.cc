@@ -247,7 +247,12 @@ TEST(OutOfMemory, UnderAnAddressSpaceLimit) {
     writeFile(dir / "output.txt", kOld);
     RunSetup setup;
     setup.limits = {{RLIMIT_AS, c.limit}};
-    ProgramRun run = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
+    // The limit is set for one thread and the usual morsels, whatever the
+    // suite's run asks of the others: both change what the run takes.
+    ProgramRun run = runProgram("/usr/bin/env",
+                                {"-u", "RELJOIN_TEST_MORSEL_BYTES", "RELJOIN_THREADS=1",
+                                 fault::kProgram, "input.txt", "output.txt"},
+                                dir.path(), setup);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out.rfind("sikerult megnyitni a(z)input.txt fajlt\n", 0) == 0, c.opened)
         << run.out;
