@@ -21,3 +21,5 @@ bool takeFromBudget(size_t bytes) {
 }
 
 void giveBackToBudget(size_t bytes) { taken.fetch_sub(bytes, std::memory_order_relaxed); }
+
+unsigned long long takenFromBudget() { return taken.load(std::memory_order_relaxed); }

@@ -22,4 +22,8 @@ bool takeFromBudget(size_t bytes);
 // Counts `bytes` taken earlier as given back.
 void giveBackToBudget(size_t bytes);
 
+// The bytes counted as taken now: what a budget set for a part of the
+// program's work comes on top of.
+unsigned long long takenFromBudget();
+
 #endif  // RELJOIN_PLATFORM_MEMORY_BUDGET_H_

@@ -81,7 +81,8 @@ TEST(ReadToEnd, TakesNoMoreThanTheLimitOnTheWay) {
                                        1 << 20, 1 << 20 | 1, 3 << 20, 5 << 20 | 3};
   for (unsigned long long limit : limits) {
     SCOPED_TRACE(limit);
-    setLargeBlockBudget(limit + 1);
+    // On top of what earlier tests in this process left taken.
+    setLargeBlockBudget(takenFromBudget() + limit + 1);
     InputBytes over;
     EXPECT_EQ(readToEnd(limit, endless, over).code(), kInputTooLarge);
     EXPECT_EQ(over.available, limit);
@@ -95,7 +96,7 @@ TEST(ReadToEnd, TakesNoMoreThanTheLimitOnTheWay) {
 }
 
 TEST(ReadToEnd, FailsAsOutOfMemoryWhenTheBudgetRefuses) {
-  setLargeBlockBudget(3 << 20);
+  setLargeBlockBudget(takenFromBudget() + (3 << 20));
   InputBytes bytes;
   EXPECT_THROW(static_cast<void>(readToEnd(~0ull, endless, bytes)), std::bad_alloc);
   EXPECT_EQ(bytes.data, nullptr);

@@ -16,17 +16,21 @@ constexpr size_t kMiB = size_t{1} << 20;
 // Sets a budget for one test and lifts it afterwards, for the tests after.
 // Blocks that earlier tests gave back are kept for reuse and count in the
 // budget; a refused request drops them all first.
+// What the tests before left taken (a test binary that runs them all in one
+// process, as on Windows, may hold blocks of theirs) stays out of the
+// figures: each budget comes on top of it.
 class BudgetTest : public testing::Test {
  protected:
   void SetUp() override {
     setLargeBlockBudget(0);
     EXPECT_THROW(hugeAllocate(size_t{1} << 30), std::bad_alloc);
   }
+  static void budget(unsigned long long bytes) { setLargeBlockBudget(takenFromBudget() + bytes); }
   void TearDown() override { setLargeBlockBudget(~0ull); }
 };
 
 TEST_F(BudgetTest, TakesAndGivesBack) {
-  setLargeBlockBudget(10);
+  budget(10);
   const struct {
     bool take;  // false: give back
     size_t bytes;
@@ -48,7 +52,7 @@ TEST_F(BudgetTest, TakesAndGivesBack) {
 }
 
 TEST_F(BudgetTest, LargeBlocksPastItAreRefused) {
-  setLargeBlockBudget(12 * kMiB);
+  budget(12 * kMiB);
   void* first = hugeAllocate(6 * kMiB);
   EXPECT_THROW(hugeAllocate(7 * kMiB), std::bad_alloc);
   void* second = hugeAllocate(6 * kMiB);
@@ -62,7 +66,7 @@ TEST_F(BudgetTest, LargeBlocksPastItAreRefused) {
 }
 
 TEST_F(BudgetTest, SmallArraysCountToo) {
-  setLargeBlockBudget(1000);
+  budget(1000);
   void* small = hugeAllocate(1000);
   EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
   hugeDeallocate(small, 1000);
@@ -71,7 +75,7 @@ TEST_F(BudgetTest, SmallArraysCountToo) {
 
 // A mapped block counts as the huge pages that it may take.
 TEST_F(BudgetTest, MappedBlocksCountInHugePages) {
-  setLargeBlockBudget(6 * kMiB);
+  budget(6 * kMiB);
   void* block = hugeAllocate(4 * kMiB + 1);
   EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
   hugeDeallocate(block, 4 * kMiB + 1);
