@@ -113,6 +113,7 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t
   const std::string prefix = "reljoin: input:";
   size_t lines = 0;
   size_t lastLine = 0;
+  bool inSteps = false;
   for (size_t at = 0; at < diag.size();) {
     const size_t end = diag.find('\n', at);
     check(end != std::string::npos, "every warning ends with a line feed");
@@ -127,6 +128,16 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t
           "a warning has a line number", printable(line));
     const size_t number = std::stoul(line.substr(prefix.size(), digits - prefix.size()));
     check(number >= 1 && number <= inputLines, "a warning's line is in the input", printable(line));
+    // The warnings about the join's steps follow those about the input,
+    // each group in line order of its own.
+    const bool aboutAStep =
+        line.find("share no attribute: their product has") != std::string::npos ||
+        line.find(": no pair of their tuples agrees on ") != std::string::npos;
+    if (aboutAStep && !inSteps) {
+      inSteps = true;
+      lastLine = 0;
+    }
+    check(aboutAStep || !inSteps, "the warnings about the input come first", printable(line));
     check(number >= lastLine, "warnings come in line order", printable(line));
     lastLine = number;
   }
