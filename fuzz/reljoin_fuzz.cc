@@ -104,6 +104,10 @@ std::vector<size_t> leftOut(const InputText& inpf) {
   return out;
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // A spare character directly follows a ")" that is in the transcript, with
 // only blanks and tabs between them, and is neither a blank nor a tab.
 // The warnings: their form, their order, their bound, and a warning for
@@ -129,10 +133,13 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t
     const size_t number = std::stoul(line.substr(prefix.size(), digits - prefix.size()));
     check(number >= 1 && number <= inputLines, "a warning's line is in the input", printable(line));
     // The warnings about the join's steps follow those about the input,
-    // each group in line order of its own.
+    // each group in line order of its own. They end in fixed words with
+    // blanks, which no quoted name or tuple of the input holds.
     const bool aboutAStep =
-        line.find("share no attribute: their product has") != std::string::npos ||
-        line.find(": no pair of their tuples agrees on ") != std::string::npos;
+        endsWith(line,
+                 "; if a join was meant, give the attribute to join on one name in both "
+                 "headers") ||
+        endsWith(line, "; an attribute that means something else in each needs a name of its own");
     if (aboutAStep && !inSteps) {
       inSteps = true;
       lastLine = 0;
