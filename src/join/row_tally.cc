@@ -10,11 +10,17 @@ RowTally::Path RowTally::pathOf(const TupleSegment& segment, size_t stages) {
 
 RowTally::ListId RowTally::watch(const TupleList& list) {
   std::lock_guard<std::mutex> lock(mu_);
+  if (list.segments().size() > kMaxCountedSegments) {
+    lists_.emplace_back();
+    counted_.push_back(false);
+    return lists_.size() - 1;
+  }
   for (const TupleSegment& segment : list.segments()) {
     if (segment.base.count == 0 || segment.stages.empty()) continue;
     made_.emplace(pathOf(segment, segment.stages.size()), std::nullopt);
   }
   lists_.push_back(list);
+  counted_.push_back(true);
   return lists_.size() - 1;
 }
 
@@ -31,6 +37,7 @@ void RowTally::record(const TupleSegment& segment, const std::vector<uint64_t>& 
 
 std::optional<uint64_t> RowTally::rows(ListId id) const {
   std::lock_guard<std::mutex> lock(mu_);
+  if (!counted_.at(id)) return std::nullopt;
   uint64_t rows = 0;
   for (const TupleSegment& segment : lists_.at(id).segments()) {
     if (segment.base.count == 0) continue;
@@ -46,6 +53,7 @@ std::optional<uint64_t> RowTally::rows(ListId id) const {
 }
 
 std::optional<RowCount> rowsWithoutMaking(const TupleList& list) {
+  if (list.segments().size() > RowTally::kMaxCountedSegments) return std::nullopt;
   RowCount rows;
   for (const TupleSegment& segment : list.segments()) {
     RowCount segmentRows(segment.base.count);

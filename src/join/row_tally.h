@@ -26,8 +26,14 @@ class RowTally {
   using ListId = size_t;
 
   // From now on counts the rows of `list`, a copy of which is kept (so the
-  // runs and stages that name its segments stay alive and unique).
+  // runs and stages that name its segments stay alive and unique). A list of
+  // more than kMaxCountedSegments segments is not counted: its rows() stay
+  // unknown. Only a query that combines relations with themselves over and
+  // over makes such lists (an ordinary result has a segment or a few), and
+  // keeping and counting each step's copy would then cost more time and
+  // memory than the join itself.
   ListId watch(const TupleList& list);
+  static constexpr size_t kMaxCountedSegments = 4096;
 
   // The pipeline made every row of `segment`: made[k] came out of its stage
   // k. Called by one thread at a time or by several.
@@ -45,12 +51,14 @@ class RowTally {
 
   mutable std::mutex mu_;
   std::vector<TupleList> lists_;
+  std::vector<bool> counted_;                     // by list
   std::map<Path, std::optional<uint64_t>> made_;  // the watched paths
 };
 
 // The rows of `list` when they follow from the sizes of its runs and of its
 // products' right sides, without making any: nothing when some segment
-// passes through a join.
+// passes through a join, or when the list has more segments than a tally
+// counts.
 std::optional<RowCount> rowsWithoutMaking(const TupleList& list);
 
 #endif  // RELJOIN_JOIN_ROW_TALLY_H_

@@ -40,6 +40,19 @@ std::vector<long> rowsAfterSteps(const std::vector<std::string>& queryList,
   return rows;
 }
 
+// Nine blocks of one name, each a product, make nine times the segments at
+// each step: past the tally's bound a step's rows are left uncounted, not
+// kept and counted at the cost of more than the join.
+TEST(RowTally, ListsOfTooManySegmentsAreNotCounted) {
+  std::vector<Relation> relations = {rel("R", {{"a", "int"}}, {"1"})};
+  for (int i = 0; i < 9; ++i) relations.push_back(rel("T", {}, {"x"}));
+  static_assert(
+      9 * 9 * 9 <= RowTally::kMaxCountedSegments && 9 * 9 * 9 * 9 > RowTally::kMaxCountedSegments,
+      "the fourth step crosses the bound");
+  EXPECT_EQ(rowsAfterSteps({"R", "T", "T", "T", "T"}, relations),
+            (std::vector<long>{1, 9, 81, 729, -1}));
+}
+
 TEST(RowTally, RowsAfterEachStep) {
   const Relation r = rel("R", {{"k", "int"}, {"a", "int"}}, {"1,1", "2,2", "2,3", "3,4"});
   const Relation s = rel("S", {{"k", "int"}, {"b", "int"}}, {"2,7", "2,8", "3,9", "5,0"});
