@@ -179,7 +179,11 @@ class Join {
     } else {
       warn(query[0]);
     }
+    size_t ways = 1;
     for (size_t i = 1; i < query.size(); ++i) {
+      size_t blocks = 0;
+      for (const ModelRelation& block : run_.relations) blocks += block.name == query[i] ? 1 : 0;
+      if (blocks > 1 && (ways *= blocks) > limits_.maxWays) return false;
       ModelRelation work;
       work.attrs = result.attrs;
       bool found = false;

@@ -30,6 +30,11 @@ struct ModelLimits {
   size_t maxPairs = size_t{1} << 20;        // tuple pairs visited by all join steps
   size_t maxOutputBytes = size_t{1} << 20;  // result block and transcript
   size_t maxConsoleBytes = size_t{1} << 20;
+  // The product, over the query's entries, of the blocks that each names:
+  // the engine keeps a piece of its result for each way through them, so
+  // an input that multiplies them step after step takes it long past the
+  // fuzzer's time limit however few its tuples are.
+  size_t maxWays = size_t{1} << 12;
 };
 
 struct ModelRun {
