@@ -37,6 +37,16 @@ std::string counted(uint64_t n, const char* one, const char* many) {
   return withCommas(n) + " " + (n == 1 ? one : many);
 }
 
+// A step's warning starts with its two sides: "'A' and 'B'", or "the
+// result so far (...) and 'C'".
+WarningText bothSides(const JoinStep& step, const std::vector<std::string>& queryList) {
+  WarningText text;
+  leftSide(text, queryList, step.entry - 1);
+  text << " and ";
+  text.relation(queryList[step.entry]);
+  return text;
+}
+
 std::string rendered(const WarningText& text) {
   return text.render([](size_t) { return size_t{0}; });
 }
@@ -46,10 +56,7 @@ void warnLargeProduct(const JoinStep& step, const RowCount& rows,
                       InputWarnings& warnings) {
   const std::string& right = queryList[step.entry];
   warnings.add(WarningKind::kLargeProduct, step.entry, right, at, [&] {
-    WarningText text;
-    leftSide(text, queryList, step.entry - 1);
-    text << " and ";
-    text.relation(right);
+    WarningText text = bothSides(step, queryList);
     text << " share no attribute: their product has " << rows.text()
          << " rows; if a join was meant, give the attribute to join on one name in both headers";
     return text;
@@ -60,10 +67,7 @@ void warnEmptyJoin(const JoinStep& step, const std::vector<std::string>& queryLi
                    InputWarnings& warnings) {
   const std::string& right = queryList[step.entry];
   warnings.add(WarningKind::kEmptyJoin, step.entry, right, at, [&] {
-    WarningText text;
-    leftSide(text, queryList, step.entry - 1);
-    text << " and ";
-    text.relation(right);
+    WarningText text = bothSides(step, queryList);
     text << " share ";
     namesListed(text, step.shared);
     text << ": no pair of their tuples agrees on "
