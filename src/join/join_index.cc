@@ -73,56 +73,84 @@ bool JoinIndex::keyEquals(TupleText text, const std::string_view* values) const 
   return true;
 }
 
-// What a build keeps per text until the groups are laid out: the texts of
-// each partition together, in the run's order, so that each thread reads
-// only its own.
+// What a build keeps per text until the groups are laid out. A text's
+// partition, in the run's order, until each partition's starts stand
+// together in entries_; then the number of its key's slot within its
+// partition, in that order.
 struct JoinIndex::Build {
-  struct Text {
-    uint32_t start;
-    uint32_t hash;  // its key's hash; once inserted, its key's slot
-  };
-
-  Build(const TupleRun& r, size_t p)
-      : run(r), n(r.count), partitions(p), texts(n), base(p + 1, 0) {}
+  Build(const TupleRun& r, size_t texts, size_t p)
+      : run(r), n(texts), partitions(p), narrow(texts == 0 ? 1 : texts), base(p + 1, 0) {}
 
   const TupleRun& run;
   const size_t n;
   const size_t partitions;
-  HugeArray<Text> texts;
-  std::vector<size_t> base;  // partition p's texts are [base[p], base[p + 1])
+  HugeArray<uint16_t> narrow;  // partitions, then slot numbers of up to 16 bits
+  HugeArray<uint32_t> wide;    // slot numbers of more, where a partition has that many slots
+  std::vector<size_t> base;    // partition p's texts are [base[p], base[p + 1])
   std::atomic<bool> full{false};
 };
 
+namespace {
+
+// The most partitions: their counts per piece of the run stay small.
+constexpr size_t kMostPartitions = size_t{1} << 12;
+// Slots whose number within their partition fits in 16 bits.
+constexpr size_t kNarrowSlots = size_t{1} << 16;
+// Pieces of the run times partitions: the counts of the texts of each.
+constexpr size_t kMostCounts = size_t{1} << 20;
+
+}  // namespace
+
 JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
     : run_(run), runEnd_(run.data + run.size), key_(key) {
-  checkLimits(run);
-  Build build(run, choosePartitions(run, pool));
-  size_t keys = std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16);
+  checkLimits(run, run.count);
+  const size_t partitions = choosePartitions(run, run.count, pool);
+  const size_t pieceBytes =
+      std::max(pool.morselBytes() * 4, run.size / std::max<size_t>(1, kMostCounts / partitions));
+  // Every array of the build is sized by the texts as counted here, which
+  // a mapped input that changes may make other than the run's own count.
+  const MorselLines pieces(run, pieceBytes, pool);
+  checkLimits(run, pieces.total());
+  Build build(run, pieces.total(), partitions);
+  size_t keys = std::min<size_t>(build.n, hashTexts(build, pieces, pool) / 10 * 11 + 16);
   for (;;) {
     sizeTable(build, keys);
-    pool.run(build.partitions, [&](int, size_t p) { insertKeys(build, p); });
+    if (partitionSlots_ <= kNarrowSlots) {
+      pool.run(partitions, [&](int, size_t p) { insertKeys(build, p, &build.narrow[0]); });
+    } else {
+      if (build.wide.size() == 0) build.wide.reset(build.n == 0 ? 1 : build.n);
+      pool.run(partitions, [&](int, size_t p) { insertKeys(build, p, &build.wide[0]); });
+    }
     if (!build.full) break;
     // The sketch fell short, or the keys lean to one partition: a table
     // twice the size.
     build.full = false;
     keys *= 2;
-    pool.run(build.partitions, [&](int, size_t p) { hashAgain(build, p); });
   }
-  layOutGroups(build, pool);
+  if (partitionSlots_ <= kNarrowSlots) {
+    layOutGroups(build, pool, &build.narrow[0]);
+  } else {
+    layOutGroups(build, pool, &build.wide[0]);
+  }
 }
 
-void JoinIndex::checkLimits(const TupleRun& run) {
-  if (run.count > kMaxTuples || run.size > kMaxBytes) {
+void JoinIndex::checkLimits(const TupleRun& run, size_t texts) {
+  if (texts > kMaxTuples || run.size > kMaxBytes) {
     throw std::length_error("relation too large to index: more than " + std::to_string(kMaxTuples) +
                             " tuples or " + std::to_string(kMaxBytes) +
                             " bytes of tuple text in one relation");
   }
 }
 
-size_t JoinIndex::choosePartitions(const TupleRun& run, const WorkerPool& pool) {
+size_t JoinIndex::choosePartitions(const TupleRun& run, size_t texts, const WorkerPool& pool) {
+  // Room in a partition's first table for every text's own key twice over,
+  // so that a table that has to grow once still numbers its slots in 16
+  // bits.
+  const size_t forSlots = (texts + texts / 3 + 1) / (kNarrowSlots / 2) + 1;
+  const size_t wanted = std::max(static_cast<size_t>(pool.threadsFor(run.size)), forSlots);
   size_t partitions = 1;
   unsigned bits = 0;
-  while (partitions < static_cast<size_t>(pool.threadsFor(run.size)) && partitions < 64) {
+  while (partitions < wanted && partitions < kMostPartitions) {
     partitions *= 2;
     ++bits;
   }
@@ -139,67 +167,76 @@ void JoinIndex::sizeTable(Build& build, size_t keys) {
   slots_.reset(partitionSlots_ * build.partitions);
 }
 
-size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
-  // Two passes over the run, a morsel per task: the first hashes each
-  // text's key and counts the texts of each partition in each morsel, the
-  // second puts each text in its partition's place. The hashes wait in
-  // entries_, which the groups fill only later. On the way, a sketch of how
-  // many distinct keys there are, so that the table need not have a slot
-  // for every text.
+uint32_t JoinIndex::hashIn(size_t p, uint32_t start, std::string_view* values) const {
+  keyValues(textAt(start), key_, values);
+  const uint32_t h = keyHash(values, key_.size());
+  if (partitionBits_ == 0) return h;
+  const unsigned low = 32 - partitionBits_;
+  return (h & ((uint32_t{1} << low) - 1)) | (static_cast<uint32_t>(p) << low);
+}
+
+size_t JoinIndex::hashTexts(Build& build, const MorselLines& pieces, WorkerPool& pool) {
+  // Two passes over the run, a piece per task: the first hashes each text's
+  // key, notes its partition and counts the texts of each partition in each
+  // piece; the second puts each text's start in its partition's place. On
+  // the way, a sketch of how many distinct keys there are, so that the
+  // table need not have a slot for every text. A text that the second pass
+  // no longer finds (the bytes changed under a mapped input) is the run's
+  // first text, so that every place is filled.
   const TupleRun& run = build.run;
   const size_t partitions = build.partitions;
   entries_.reset(build.n == 0 ? 1 : build.n);
-  MorselLines morsels(run, pool.morselBytes() * 4, pool);
-  std::vector<size_t> at(morsels.count() * partitions, 0);  // [morsel][partition]
+  std::vector<uint32_t> at(pieces.count() * partitions, 0);  // [piece][partition]
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
-  pool.run(morsels.count(), [&](int worker, size_t c) {
-    size_t i = morsels.firstLine(c);
+  uint16_t* partitionOfText = &build.narrow[0];
+  pool.run(pieces.count(), [&](int worker, size_t c) {
+    size_t i = pieces.firstLine(c);
+    const size_t end = i + pieces.lines(c);
     KeyValues values(key_.size());
     KeySketch& sketch = sketches[static_cast<size_t>(worker)];
-    size_t* count = &at[c * partitions];
-    morsels.forEachLine(c, [&](TupleText t) {
+    uint32_t* count = &at[c * partitions];
+    pieces.forEachCountedLine(c, [&](TupleText t) {
       keyValues(t, key_, values.get());
       const uint32_t h = keyHash(values.get(), key_.size());
-      entries_[i++] = h;
       sketch.add(h);
-      ++count[partitionOf(h)];
+      const size_t p = partitionOf(h);
+      partitionOfText[i++] = static_cast<uint16_t>(p);
+      ++count[p];
     });
+    for (; i < end; ++i) {
+      partitionOfText[i] = 0;
+      ++count[0];
+    }
   });
   for (size_t p = 0; p < partitions; ++p) {
     size_t next = build.base[p];
-    for (size_t c = 0; c < morsels.count(); ++c) {
+    for (size_t c = 0; c < pieces.count(); ++c) {
       const size_t texts = at[c * partitions + p];
-      at[c * partitions + p] = next;
+      at[c * partitions + p] = static_cast<uint32_t>(next);
       next += texts;
     }
     build.base[p + 1] = next;
   }
-  pool.run(morsels.count(), [&](int, size_t c) {
-    size_t i = morsels.firstLine(c);
-    size_t* place = &at[c * partitions];
-    morsels.forEachLine(c, [&](TupleText t) {
-      const uint32_t h = entries_[i++];
-      build.texts[place[partitionOf(h)]++] =
-          Build::Text{static_cast<uint32_t>(t.data() - run.data), h};
+  pool.run(pieces.count(), [&](int, size_t c) {
+    size_t i = pieces.firstLine(c);
+    const size_t end = i + pieces.lines(c);
+    uint32_t* place = &at[c * partitions];
+    pieces.forEachCountedLine(c, [&](TupleText t) {
+      entries_[place[partitionOfText[i++]]++] = static_cast<uint32_t>(t.data() - run.data);
     });
+    for (; i < end; ++i) entries_[place[partitionOfText[i]]++] = 0;
   });
   for (size_t w = 1; w < sketches.size(); ++w) sketches[0].merge(sketches[w]);
   return sketches[0].estimate();
 }
 
-void JoinIndex::hashAgain(Build& build, size_t p) {
-  KeyValues values(key_.size());
-  for (size_t j = build.base[p]; j < build.base[p + 1]; ++j) {
-    keyValues(textAt(build.texts[j].start), key_, values.get());
-    build.texts[j].hash = keyHash(values.get(), key_.size());
-  }
-}
-
-void JoinIndex::insertKeys(Build& build, size_t p) {
+template <class SlotNumber>
+void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   // Each partition finds its keys. Until the groups are laid out, a slot
   // holds where its key's first text starts, and a key met before is
-  // compared with that text: each text a little ahead has its slot fetched,
-  // then the first text that the slot names.
+  // compared with that text. Each text is hashed a little ahead, so that
+  // its text, then its slot, then the first text that the slot names
+  // arrive in the cache before they are needed.
   const size_t begin = p * partitionSlots_;
   const size_t end = begin + partitionSlots_;
   std::fill(&slots_[begin], &slots_[end], Slot{0, kNone});
@@ -208,22 +245,32 @@ void JoinIndex::insertKeys(Build& build, size_t p) {
   const size_t mostKeys = partitionSlots_ / 8 * 7;
   size_t keys = 0;
   KeyValues values(key_.size());
-  Build::Text* texts = &build.texts[0];
+  const size_t first = build.base[p];
   const size_t last = build.base[p + 1];
-  constexpr size_t kAhead = 32;
-  for (size_t j = build.base[p]; j < last; ++j) {
-    if (j + kAhead < last) prefetchSlot(texts[j + kAhead].hash);
+  constexpr size_t kAhead = 16;  // a power of two
+  uint32_t hashes[kAhead];
+  for (size_t j = first; j < last && j < first + kAhead; ++j) {
+    __builtin_prefetch(run_.data + entries_[j]);
+  }
+  for (size_t j = first; j < last && j < first + kAhead / 2; ++j) {
+    hashes[j % kAhead] = hashIn(p, entries_[j], values.get());
+  }
+  for (size_t j = first; j < last; ++j) {
+    if (j + kAhead < last) __builtin_prefetch(run_.data + entries_[j + kAhead]);
     if (j + kAhead / 2 < last) {
-      const uint32_t h = texts[j + kAhead / 2].hash;
-      const Slot& slot = slots_[home(h)];
-      if (slot.hash == h && slot.group != kNone) __builtin_prefetch(run_.data + slot.group);
+      const uint32_t ahead = hashIn(p, entries_[j + kAhead / 2], values.get());
+      hashes[(j + kAhead / 2) % kAhead] = ahead;
+      const Slot& slot = slots_[home(ahead)];
+      __builtin_prefetch(&slot);
+      if (slot.hash == ahead && slot.group != kNone) __builtin_prefetch(run_.data + slot.group);
     }
-    const uint32_t h = texts[j].hash;
+    const uint32_t h = hashes[j % kAhead];
+    const uint32_t start = entries_[j];
     bool valuesReady = false;
     for (size_t s = home(h);; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
       if (slot.group == kNone) {
-        slot = Slot{h, texts[j].start};
+        slot = Slot{h, start};
         if (++keys > mostKeys) {
           build.full = true;
           return;
@@ -232,40 +279,41 @@ void JoinIndex::insertKeys(Build& build, size_t p) {
         continue;
       } else {
         if (!valuesReady) {
-          keyValues(textAt(texts[j].start), key_, values.get());
+          keyValues(textAt(start), key_, values.get());
           valuesReady = true;
         }
         if (!keyEquals(textAt(slot.group), values.get())) continue;
       }
-      texts[j].hash = static_cast<uint32_t>(s);
+      slotOf[j] = static_cast<SlotNumber>(s - begin);
       break;
     }
   }
 }
 
-void JoinIndex::layOutGroups(Build& build, WorkerPool& pool) {
+template <class SlotNumber>
+void JoinIndex::layOutGroups(Build& build, WorkerPool& pool, const SlotNumber* slotOf) {
   // The groups follow one another, partition by partition and, within one,
   // in slot order: count each key's texts, give each group its place, then
-  // put each start in its group.
-  pool.run(build.partitions, [&](int, size_t p) {
-    countTexts(build, p);
+  // put each start in its group. The partition's starts leave entries_ for
+  // a copy of the thread's own first, since the groups take their places.
+  std::vector<std::vector<uint32_t>> starts(static_cast<size_t>(pool.threads()));
+  pool.run(build.partitions, [&](int worker, size_t p) {
+    std::vector<uint32_t>& own = starts[static_cast<size_t>(worker)];
+    own.assign(&entries_[0] + build.base[p], &entries_[0] + build.base[p + 1]);
+    countTexts(build, p, slotOf);
     placeGroups(p, build.base[p]);
-    fillGroups(build, p);
+    fillGroups(build, p, slotOf, own);
   });
 }
 
-void JoinIndex::countTexts(Build& build, size_t p) {
+template <class SlotNumber>
+void JoinIndex::countTexts(Build& build, size_t p, const SlotNumber* slotOf) {
   const size_t begin = p * partitionSlots_;
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     if (slots_[s].group != kNone) slots_[s].group = 0;
   }
-  const Build::Text* texts = &build.texts[0];
   const size_t last = build.base[p + 1];
-  constexpr size_t kAhead = 16;
-  for (size_t j = build.base[p]; j < last; ++j) {
-    if (j + kAhead < last) __builtin_prefetch(&slots_[texts[j + kAhead].hash], 1);
-    ++slots_[texts[j].hash].group;
-  }
+  for (size_t j = build.base[p]; j < last; ++j) ++slots_[begin + slotOf[j]].group;
 }
 
 void JoinIndex::placeGroups(size_t p, size_t at) {
@@ -283,23 +331,20 @@ void JoinIndex::placeGroups(size_t p, size_t at) {
   }
 }
 
-void JoinIndex::fillGroups(Build& build, size_t p) {
+template <class SlotNumber>
+void JoinIndex::fillGroups(Build& build, size_t p, const SlotNumber* slotOf,
+                           const std::vector<uint32_t>& starts) {
   // Texts in run order, each to the next free entry of its group; a slot
   // counts its group's entries off as they are filled, then points back to
   // the first (the groups of a partition stand in slot order, so a group
   // starts where the one before it ends).
-  const Build::Text* texts = &build.texts[0];
-  const size_t last = build.base[p + 1];
-  constexpr size_t kAhead = 16;
-  for (size_t j = build.base[p]; j < last; ++j) {
-    if (j + kAhead < last) __builtin_prefetch(&slots_[texts[j + kAhead].hash], 1);
-    if (j + kAhead / 2 < last) {
-      __builtin_prefetch(&entries_[slots_[texts[j + kAhead / 2].hash].group], 1);
-    }
-    entries_[slots_[texts[j].hash].group++] |= texts[j].start;
-  }
   const size_t begin = p * partitionSlots_;
-  uint32_t groupStart = static_cast<uint32_t>(build.base[p]);
+  const size_t first = build.base[p];
+  const size_t last = build.base[p + 1];
+  for (size_t j = first; j < last; ++j) {
+    entries_[slots_[begin + slotOf[j]].group++] |= starts[j - first];
+  }
+  uint32_t groupStart = static_cast<uint32_t>(first);
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     Slot& slot = slots_[s];
     if (slot.group == kNone) continue;

@@ -22,7 +22,9 @@
 //
 // Memory is the main cost of an index (fresh pages are slow to touch): 4
 // bytes per text and 8 per slot, a slot per key at most three quarters
-// full; while it is built, 8 bytes more per text. All of it in large pages,
+// full; while it is built, 2 bytes more per text (4 where a partition has
+// more slots than 16 bits number), and the starts of the partition that
+// each thread lays out. All of it in large pages,
 // so that random accesses stay within the few entries of the processor's
 // address cache. The run's bytes must outlive the index; the index holds
 // the run's owner.
@@ -87,25 +89,33 @@ class JoinIndex {
   static constexpr uint32_t kLast = uint32_t{1} << 31;
 
   // The steps of a build, in order.
-  static void checkLimits(const TupleRun& run);
-  // Partitions, a power of two, about one per thread that the run is worth;
-  // sets partitionShift_.
-  size_t choosePartitions(const TupleRun& run, const WorkerPool& pool);
-  // The hash of each text's key, and the texts of each partition together;
-  // gives an estimate of the distinct keys.
-  size_t hashTexts(Build& build, WorkerPool& pool);
+  static void checkLimits(const TupleRun& run, size_t texts);
+  // Partitions, a power of two: about one per thread that the run is
+  // worth, and enough that a partition's slots have 16-bit numbers; sets
+  // partitionBits_.
+  size_t choosePartitions(const TupleRun& run, size_t texts, const WorkerPool& pool);
+  // The partition of each text's key, and the starts of each partition's
+  // texts together in entries_; gives an estimate of the distinct keys.
+  size_t hashTexts(Build& build, const MorselLines& pieces, WorkerPool& pool);
   // An empty table for `keys` distinct keys.
   void sizeTable(Build& build, size_t keys);
-  // The keys of partition p into their slots; sets build.full when the
-  // table turns out too small.
-  void insertKeys(Build& build, size_t p);
-  // The hashes of partition p's texts again, after a full table.
-  void hashAgain(Build& build, size_t p);
+  // The keys of partition p into their slots, noting each text's slot in
+  // `slotOf`; sets build.full when the table turns out too small.
+  template <class SlotNumber>
+  void insertKeys(Build& build, size_t p, SlotNumber* slotOf);
   // The entries, group after group, and the slots pointing to them.
-  void layOutGroups(Build& build, WorkerPool& pool);
-  void countTexts(Build& build, size_t p);
+  template <class SlotNumber>
+  void layOutGroups(Build& build, WorkerPool& pool, const SlotNumber* slotOf);
+  template <class SlotNumber>
+  void countTexts(Build& build, size_t p, const SlotNumber* slotOf);
   void placeGroups(size_t p, size_t at);
-  void fillGroups(Build& build, size_t p);
+  template <class SlotNumber>
+  void fillGroups(Build& build, size_t p, const SlotNumber* slotOf,
+                  const std::vector<uint32_t>& starts);
+  // The hash of the key of the text at `start`, in partition p whatever
+  // the bytes hold now: a mapped input that another process changes could
+  // otherwise send a text to a partition that another thread builds.
+  uint32_t hashIn(size_t p, uint32_t start, std::string_view* values) const;
 
   struct Slot {
     uint32_t hash;

@@ -31,9 +31,8 @@ MorselLines::MorselLines(const TupleRun& run, size_t bytes, WorkerPool& pool)
     std::string_view morsel = morselLines(run_, bytes_, c);
     lines[c] = morsel.data() == nullptr ? 0 : 1 + countLineFeeds(morsel.data(), morsel.size());
   });
-  size_t total = 0;
   for (size_t c = 0; c < first_.size(); ++c) {
-    first_[c] = total;
-    total += lines[c];
+    first_[c] = total_;
+    total_ += lines[c];
   }
 }

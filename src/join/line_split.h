@@ -90,15 +90,35 @@ class MorselLines {
 
   size_t count() const { return first_.size(); }
   size_t firstLine(size_t c) const { return first_[c]; }
+  // The texts counted in morsel c, and in all.
+  size_t lines(size_t c) const { return (c + 1 < count() ? first_[c + 1] : total_) - first_[c]; }
+  size_t total() const { return total_; }
+
+  // Calls f(text) for each text of morsel c, but for no more than lines(c)
+  // of them, and returns how many it called it for: the run's bytes may be
+  // a mapped input's, which another process can change between two looks
+  // (platform/mapped_file.h), and arrays sized by the count must hold.
   template <class F>
-  void forEachLine(size_t c, F&& f) const {
-    ::forEachLine(morselLines(run_, bytes_, c), f);
+  size_t forEachCountedLine(size_t c, F&& f) const {
+    const size_t most = lines(c);
+    size_t seen = 0;
+    const std::string_view morsel = morselLines(run_, bytes_, c);
+    if (morsel.data() == nullptr || most == 0) return 0;
+    const char* p = morsel.data();
+    const char* end = p + morsel.size();
+    for (;;) {
+      const char* nl = findLineFeed(p, end);
+      f(std::string_view(p, static_cast<size_t>(nl - p)));
+      if (++seen == most || nl == end) return seen;
+      p = nl + 1;
+    }
   }
 
  private:
   TupleRun run_;
   size_t bytes_;
   std::vector<size_t> first_;
+  size_t total_ = 0;
 };
 
 #endif  // RELJOIN_JOIN_LINE_SPLIT_H_
