@@ -31,6 +31,7 @@
 #include "platform/run_stats.h"
 #include "platform/signals.h"
 #include "platform/status.h"
+#include "platform/test_knobs.h"
 #include "run.h"
 
 namespace {
@@ -79,6 +80,9 @@ Status readInput(const ProgramArgument& input, const ParallelRun& parallel, Inpu
   if (input.path == kStandardStream) return readStandardInput(bytes, identity);
   return readInputFile(input.path.c_str(), parallel, bytes, identity);
 }
+
+// True once a mapped input no longer looks as it did when it was mapped.
+bool inputChanged(const InputBytes& bytes) { return bytes.unchanged && !bytes.unchanged(); }
 
 Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdentity,
                   OutputFile& file) {
@@ -131,6 +135,11 @@ int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm 
     RunStats::Phase phase("line scan");
     inpf.setCleanLines(CleanLines(inpf.text(), pool->lineScanBytes(), parallel));
   }
+  // Folding and the line scan have been over every byte: a change from
+  // before them stops the run before it says a word.
+  if (inputChanged(bytes)) {
+    return fail(inputFailureText(inputPath, Status::Error(kInputChanged), bytes));
+  }
   OutputStream outf(outputFile);
   if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
@@ -141,6 +150,14 @@ int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm 
   outf.flush();
   progress.stop();
   const unsigned long long resultAt = resultOffset(outf, outputFile);
+  passTestGate(testKnobs().endGate);
+  // A mapped input that another process changed meanwhile gave the run
+  // whatever bytes it held at each read: nothing made of them may stand.
+  // Asked before the output's own status, since a write of the transcript
+  // from a part that vanished fails as well.
+  if (inputChanged(bytes)) {
+    return fail(inputFailureText(inputPath, Status::Error(kInputChanged), bytes));
+  }
   // Only a complete output file takes the place of the old one.
   Status written = outf.status();
   if (written.ok()) written = outputFile.commit();

@@ -51,10 +51,14 @@ const char* nounOf(WarningKind kind) {
 
 WarningText& WarningText::quote(std::string_view text) {
   text_.push_back('\'');
-  size_t n = std::min(text.size(), kQuoteLimit);
+  // A copy: the quoted bytes may be a mapped input's, which another process
+  // could change between the look at a character and its copy, and a
+  // control byte let through would pass for a line mark.
+  const std::string quoted(text.substr(0, std::min(text.size(), kQuoteLimit)));
+  size_t n = quoted.size();
   // A quote cut short ends before a character, not inside one.
-  if (text.size() > n) n -= unfinishedCharacterBytes(text.substr(0, n));
-  appendVisible(text.substr(0, n), false, text_);
+  if (text.size() > n) n -= unfinishedCharacterBytes(quoted);
+  appendVisible(std::string_view(quoted).substr(0, n), false, text_);
   if (text.size() > n) text_ += "...";
   text_.push_back('\'');
   return *this;

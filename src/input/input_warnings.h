@@ -137,7 +137,7 @@ std::string WarningText::render(Line line) const {
   std::string out;
   size_t next = 0;
   for (char c : text_) {
-    if (c == kLineMark) {
+    if (c == kLineMark && next < lines_.size()) {
       out += std::to_string(line(lines_[next++]));
     } else {
       out.push_back(c);

@@ -15,8 +15,11 @@ void readQueryLine(InputText& in, std::string& entry, std::vector<std::string>& 
     end = abs_reader(in, entry, chars::kCommaSet, chars::kSpaces, chars::kCloseSet);
     queryList.push_back(entry);
     if (!entry.empty()) {
+      // Bounded by what the scan took: a mapped input that another process
+      // changes may no longer hold the character the scan kept.
       const std::string_view text = in.text();
-      while (chars::isSpace(text[begin])) ++begin;
+      const size_t taken = in.position();
+      while (begin < taken && chars::isSpace(text[begin])) ++begin;
     }
     notes.entries.push_back(begin);
   }

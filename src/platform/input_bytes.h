@@ -5,16 +5,22 @@
 #include <functional>
 #include <memory>
 
-// The bytes of an input file, in memory of the process's own (never a
-// mapping of the file, which a file that shrinks under the run would turn
-// into a fatal signal), writable in place (line-end folding changes them)
-// and kept alive by `owner`.
+// The bytes of an input, writable in place (line-end folding changes them)
+// and kept alive by `owner`: memory of the process's own for what was read,
+// or a private mapping of a regular file (platform/mapped_file.h), whose
+// pages the system's file cache holds until a byte is changed.
 struct InputBytes {
   std::shared_ptr<void> owner;
   char* data = nullptr;
   size_t size = 0;
   // After a failure with kInputTooLarge: the bytes that were available.
   unsigned long long available = 0;
+  // Set for a mapping, whose bytes are the file's for as long as the run
+  // lasts: false once the file no longer looks as it did when it was
+  // mapped, and the bytes may then be anything, zeros among them. The run
+  // asks it before its output takes the old one's place. Empty where the
+  // bytes are a copy, which the read checked once and for all.
+  std::function<bool()> unchanged;
 };
 
 // Failures of reading an input beyond the system's own error numbers.

@@ -6,6 +6,7 @@
 
 #include "platform/input_file.h"
 #include "platform/input_file_parts.h"
+#include "platform/mapped_file.h"
 #include "platform/memory_room.h"
 #include "platform/open_for_reading.h"
 #include "platform/test_knobs.h"
@@ -29,46 +30,23 @@ Status readPiece(int fd, char* to, size_t n, off_t offset) {
   return Status();
 }
 
-// The tests' gate (test_knobs.h): tells the test that the size is taken
-// and waits until it has changed the file.
-void passReadGate() {
-  const char* gate = testKnobs().readGate;
-  if (*gate == '\0') return;
-  char byte = 0;
-  int fd = ::open(gate, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::write(fd, &byte, 1) != 1) byte = 1;
-    ::close(fd);
-  }
-  fd = ::open(gate, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::read(fd, &byte, 1) != 1) byte = 1;
-    ::close(fd);
-  }
-}
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// A regular file of `before.st_size` bytes, read in pieces on the threads
-// of `parallel`. The file must look after the read as it did before: the
-// same size, nothing past it, the same times of modification and of change.
-// The time of change is the one that a writer cannot set back by hand.
+// A regular file of `before.st_size` bytes: mapped where the system can map
+// it, so that its bytes take no memory of the process's own, else read in
+// pieces on the threads of `parallel`. The file must look at the end of
+// the run (mapped) or of the read as it did before: the same size, nothing
+// past it, the same times of modification and of change.
 Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
                    InputBytes& bytes) {
+  if (!testKnobs().readInput && mapRegularFile(fd, before, bytes).ok()) {
+    passTestGate(testKnobs().readGate);
+    return Status();
+  }
   const size_t size = static_cast<size_t>(before.st_size);
-  passReadGate();
+  passTestGate(testKnobs().readGate);
   const auto read = [fd](char* to, size_t n, size_t offset) {
     return readPiece(fd, to, n, static_cast<off_t>(offset));
   };
-  const auto unchanged = [fd, size, &before] {
-    char past;
-    struct stat after;
-    return ::pread(fd, &past, 1, static_cast<off_t>(size)) == 0 && fstat(fd, &after) == 0 &&
-           after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
-           sameTime(after.st_ctim, before.st_ctim);
-  };
+  const auto unchanged = [fd, &before] { return stillAsBefore(fd, before); };
   return readInPieces(size, availableMemoryBytes(), parallel, read, unchanged, bytes);
 }
 
@@ -90,6 +68,21 @@ Status readStream(int fd, InputBytes& bytes) {
 }
 
 }  // namespace
+
+void passTestGate(const char* gate) {
+  if (*gate == '\0') return;
+  char byte = 0;
+  int fd = ::open(gate, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::write(fd, &byte, 1) != 1) byte = 1;
+    ::close(fd);
+  }
+  fd = ::open(gate, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::read(fd, &byte, 1) != 1) byte = 1;
+    ::close(fd);
+  }
+}
 
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {

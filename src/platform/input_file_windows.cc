@@ -8,6 +8,7 @@
 #include "platform/input_file_parts.h"
 #include "platform/last_error_windows.h"
 #include "platform/memory_room.h"
+#include "platform/test_knobs.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -101,6 +102,8 @@ Status readStream(HANDLE file, InputBytes& bytes) {
 }
 
 }  // namespace
+
+void passTestGate(const char*) {}
 
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {

@@ -10,4 +10,10 @@ double processCpuSeconds();
 // set).
 unsigned long long peakMemoryBytes();
 
+// The memory of the process's own that it holds now, in bytes: what it
+// allocated, not the pages of files that it maps, which the system's file
+// cache holds and may take back (on Windows: its private commit). 0 where
+// the system does not tell.
+unsigned long long privateMemoryBytes();
+
 #endif  // RELJOIN_PLATFORM_PROCESS_TIMES_H_

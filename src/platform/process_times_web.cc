@@ -7,3 +7,5 @@
 double processCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 unsigned long long peakMemoryBytes() { return 0; }
+
+unsigned long long privateMemoryBytes() { return 0; }

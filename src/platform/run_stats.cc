@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "platform/process_times.h"
@@ -21,9 +22,43 @@ std::string seconds(double s) {
 RunStats::RunStats() : start_(std::chrono::steady_clock::now()) {
   const char* asked = std::getenv("RELJOIN_STATS");
   enabled_ = asked != nullptr && std::strcmp(asked, "1") == 0;
+  startSampling();
 }
 
-RunStats::RunStats(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+RunStats::RunStats(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {
+  startSampling();
+}
+
+RunStats::~RunStats() { stopSampling(); }
+
+void RunStats::startSampling() {
+  if (!enabled_) return;
+  privatePeak_ = privateMemoryBytes();
+  // Where the system tells nothing, or no thread can start, the peak is
+  // what the samples at the start and at the end say.
+  if (privatePeak_ == 0) return;
+  try {
+    sampler_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(samplerMu_);
+      while (!samplerWake_.wait_for(lock, std::chrono::milliseconds(1),
+                                    [this] { return samplerStop_; })) {
+        const unsigned long long now = privateMemoryBytes();
+        if (now > privatePeak_.load(std::memory_order_relaxed)) privatePeak_ = now;
+      }
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+void RunStats::stopSampling() {
+  if (!sampler_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(samplerMu_);
+    samplerStop_ = true;
+  }
+  samplerWake_.notify_all();
+  sampler_.join();
+}
 
 double RunStats::wallSeconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -64,9 +99,12 @@ void RunStats::write(std::ostream& diag) {
          << seconds(line.cpu) << " s cpu\n";
   }
   for (const std::string& text : added_) diag << "reljoin: stats: " << text << '\n';
+  stopSampling();
+  const unsigned long long privatePeak = std::max(privatePeak_.load(), privateMemoryBytes());
   diag << "reljoin: stats: total: " << seconds(wallSeconds()) << " s wall, "
-       << seconds(processCpuSeconds()) << " s cpu, peak " << (peakMemoryBytes() >> 20) << " MiB, "
-       << threads_.load() << " threads" << std::endl;
+       << seconds(processCpuSeconds()) << " s cpu, peak " << (peakMemoryBytes() >> 20)
+       << " MiB, private peak " << (privatePeak >> 20) << " MiB, " << threads_.load() << " threads"
+       << std::endl;
   lines_.clear();
   added_.clear();
   enabled_ = false;

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What RELJOIN_STATS=1 reports on standard error after a run: one line per
@@ -15,11 +17,14 @@
 //   reljoin: stats: PHASE: W s wall, C s cpu
 // then the lines that the run added (addLine), in the order added, and a
 // last line
-//   reljoin: stats: total: W s wall, C s cpu, peak N MiB, T threads
+//   reljoin: stats: total: W s wall, C s cpu, peak N MiB, private peak P MiB, T threads
 // The cpu of a phase is the whole process's during it, so a phase that ran
 // on every thread shows more cpu than wall, and one that ran on one thread
 // while others idled shows about as much. T counts the threads that ran,
-// the main one included. Without the variable nothing is measured.
+// the main one included. N is the most memory the process held in RAM at
+// once, the pages of the mapped input among them; P the most of its own
+// (privateMemoryBytes()), sampled every millisecond by a thread of its own,
+// which T does not count. Without the variable nothing is measured.
 class RunStats;
 
 // The run's one instance.
@@ -31,6 +36,9 @@ class RunStats {
   RunStats();
   // Enabled or not whatever the environment says, for tests.
   explicit RunStats(bool enabled);
+  ~RunStats();
+  RunStats(const RunStats&) = delete;
+  RunStats& operator=(const RunStats&) = delete;
 
   bool enabled() const { return enabled_; }
   void threadStarted() { threads_.fetch_add(1, std::memory_order_relaxed); }
@@ -67,6 +75,8 @@ class RunStats {
   };
   double wallSeconds() const;
   void add(Line line);
+  void startSampling();
+  void stopSampling();
 
   bool enabled_ = false;
   std::chrono::steady_clock::time_point start_;
@@ -75,6 +85,12 @@ class RunStats {
   std::mutex mu_;
   std::vector<Line> lines_;
   std::vector<std::string> added_;
+  // The private memory's sampler.
+  std::thread sampler_;
+  std::mutex samplerMu_;
+  std::condition_variable samplerWake_;
+  bool samplerStop_ = false;
+  std::atomic<unsigned long long> privatePeak_{0};
 };
 
 #endif  // RELJOIN_PLATFORM_RUN_STATS_H_

@@ -26,6 +26,12 @@ struct TestKnobs {
   // waits to read one from it, so that a test can change the file at that
   // moment. Empty: no gate.
   const char* readGate = "";
+  // RELJOIN_TEST_END_GATE=FIFO: the same, once the output is written and
+  // before the run asks whether a mapped input is still as it was.
+  const char* endGate = "";
+  // RELJOIN_TEST_READ_INPUT=1: a regular input file is read into memory of
+  // the process's own, as where the system cannot map it.
+  bool readInput = false;
   // RELJOIN_TEST_PROGRESS_AFTER_MS=N: the progress line may show once the
   // run has lasted N milliseconds, so that a small input shows it.
   // Negative: the program's own second.
@@ -33,6 +39,10 @@ struct TestKnobs {
 };
 
 const TestKnobs& testKnobs();
+
+// The handshake of a gate above: writes one byte to the FIFO `gate`, then
+// waits to read one from it. Nothing where `gate` is empty (and on Windows).
+void passTestGate(const char* gate);
 
 // True when one more thread may start under RELJOIN_TEST_THREAD_STARTS (and
 // counts it); always true without the knob.

@@ -72,7 +72,7 @@ std::vector<ErrorTextCase> cases() {
        "reljoin: cannot read input file '\xc5\x91\xc3\xa9\xe2\x82\xac.txt': No such file or "
        "directory\r\n"},
       {"input larger than memory",
-       {"RELJOIN_TEST_MEMORY_BYTES=10"},
+       {"RELJOIN_TEST_MEMORY_BYTES=10", "RELJOIN_TEST_READ_INPUT=1"},
        "big\x1b[2J",
        false,
        "out.txt",

@@ -198,9 +198,10 @@ std::string largeInput(int rows = 400000) {
 // A run of RELJOIN_THREADS=1 on `input.txt` in `dir`: what every other run
 // must give.
 ProgramRun reference(const WorkDir& dir, std::string& output) {
-  ProgramRun run =
-      runProgram("/usr/bin/env",
-                 {"RELJOIN_THREADS=1", fault::kProgram, "input.txt", "reference.txt"}, dir.path());
+  ProgramRun run = runProgram("/usr/bin/env",
+                              {"RELJOIN_THREADS=1", "RELJOIN_TEST_MORSEL_BYTES=0", fault::kProgram,
+                               "input.txt", "reference.txt"},
+                              dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(readFile(dir / "reference.txt", output));
   return run;
@@ -326,17 +327,17 @@ std::string indexHeavyInput() {
   std::string text = "q(R,S,T)\nR(k int, a char(8))\n";
   for (int i = 0; i < 200000; ++i) text += std::to_string(i) + ",a" + std::to_string(i) + "\n";
   text += "\nS(k int, b char(8))\n";
-  for (int i = 0; i < 300000; ++i) text += std::to_string(i) + ",b" + std::to_string(i) + "\n";
+  for (int i = 0; i < 1000000; ++i) text += std::to_string(i) + ",b" + std::to_string(i) + "\n";
   text += "\nT(b char(8), c int)\n";
-  for (int i = 0; i < 300000; ++i) text += "b" + std::to_string(i) + "," + std::to_string(i) + "\n";
+  for (int i = 0; i < 1000000; ++i)
+    text += "b" + std::to_string(i) + "," + std::to_string(i) + "\n";
   return text;
 }
 
 const CgroupCase kCgroupCases[] = {
-    // 39 MB under 40 MiB: the input alone does not fit beside the program.
-    {"InputLargerThanTheRoom", [] { return largeInput(2900000); }, 40 * kMiB,
-     "reljoin: cannot read input file 'input.txt': it holds more than the [0-9]+ MiB of memory "
-     "that the system has available\n"},
+    // 39 MB under 40 MiB: the input is mapped, and the system's file cache
+    // holds as much of it as the room leaves.
+    {"InputLargerThanTheRoom", [] { return largeInput(2900000); }, 40 * kMiB, ""},
     // The input fits, its indexes do not.
     {"IndexesLargerThanTheRoom", indexHeavyInput, 24 * kMiB,
      "reljoin: out of memory joining input file 'input.txt' into output file 'output.txt'\n"},
@@ -368,8 +369,13 @@ TEST_P(MemoryCgroupTest, StatusTwoInsteadOfAKill) {
   writeFile(dir / "output.txt", kOld);
   std::string expected;
   const ProgramRun ref = *c.err == '\0' ? reference(dir, expected) : ProgramRun();
-  const MeasuredRun m = runMeasured(dir, {fault::kProgram, "input.txt", "output.txt"}, {},
-                                    cgroup.path() + "/cgroup.procs");
+  // The program's own morsels and two threads, whatever the suite's run
+  // asks: tiny morsels take memory of their own beyond the budget's.
+  const MeasuredRun m =
+      runMeasured(dir,
+                  {"/usr/bin/env", "RELJOIN_TEST_MORSEL_BYTES=0", "RELJOIN_THREADS=2",
+                   fault::kProgram, "input.txt", "output.txt"},
+                  {}, cgroup.path() + "/cgroup.procs");
   ASSERT_NE(m.run.status, 126) << "could not join the cgroup";
   std::string output;
   ASSERT_TRUE(readFile(dir / "output.txt", output));
@@ -389,10 +395,47 @@ INSTANTIATE_TEST_SUITE_P(Limits, MemoryCgroupTest, testing::ValuesIn(kCgroupCase
                            return std::string(info.param.name);
                          });
 
+// The total line of RELJOIN_STATS: its peak and its private peak, in MiB.
+bool peaksOf(const std::string& err, long& peak, long& privatePeak) {
+  std::smatch m;
+  static const std::regex total("peak ([0-9]+) MiB, private peak ([0-9]+) MiB, [0-9]+ threads\n$");
+  if (!std::regex_search(err, m, total)) return false;
+  peak = std::stol(m[1]);
+  privatePeak = std::stol(m[2]);
+  return true;
+}
+
+// The input is mapped, not copied: a run whose index is small holds the
+// input's pages in its peak, but few of them in memory of its own.
+TEST(MappedInput, InputPagesAreNotPrivateMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory is memory of the run's own";
+  WorkDir dir;
+  const std::string input = largeInput(2900000);
+  writeFile(dir / "input.txt", input);
+  for (const char* read : {"RELJOIN_TEST_READ_INPUT=0", "RELJOIN_TEST_READ_INPUT=1"}) {
+    SCOPED_TRACE(read);
+    const ProgramRun run =
+        runProgram("/usr/bin/env",
+                   {"RELJOIN_STATS=1", "RELJOIN_TEST_MORSEL_BYTES=0", "RELJOIN_THREADS=2", read,
+                    fault::kProgram, "input.txt", "output.txt"},
+                   dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    long peak = 0, privatePeak = 0;
+    ASSERT_TRUE(peaksOf(run.err, peak, privatePeak)) << run.err;
+    const long inputMiB = static_cast<long>(input.size() >> 20);
+    EXPECT_GE(peak, inputMiB);
+    if (read[sizeof "RELJOIN_TEST_READ_INPUT=" - 1] == '1') {
+      EXPECT_GE(privatePeak, inputMiB) << "a copy is memory of the run's own";
+    } else {
+      EXPECT_LT(privatePeak, inputMiB / 4);
+    }
+  }
+}
+
 // The total line of RELJOIN_STATS: how many threads ran.
 int threadsThatRan(const std::string& err) {
   std::smatch m;
-  static const std::regex total("peak [0-9]+ MiB, ([0-9]+) threads\n$");
+  static const std::regex total("peak [0-9]+ MiB, private peak [0-9]+ MiB, ([0-9]+) threads\n$");
   if (!std::regex_search(err, m, total)) return -1;
   return std::stoi(m[1]);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,10 +89,28 @@ const InputChange kInputChanges[] = {
 
 void PrintTo(const InputChange& c, std::ostream* os) { *os << c.name; }
 
-class InputChangeTest : public testing::TestWithParam<InputChange> {};
+// Where the file changes.
+struct Gate {
+  const char* name;
+  std::vector<std::string> environment;
+  bool atTheEnd;  // once the output is written, rather than before the input's first byte is read
+};
 
-// The test's side of the gate: once the program has taken the input's size,
-// the file changes; then the program reads it.
+const Gate kGates[] = {
+    // A file that shrinks here makes every read of the part that vanished
+    // a bus error, which the run must survive to say what happened.
+    {"Mapped", {"RELJOIN_TEST_READ_GATE=gate"}, false},
+    {"Read", {"RELJOIN_TEST_READ_GATE=gate", "RELJOIN_TEST_READ_INPUT=1"}, false},
+    // Only a mapping can change this late: a copy was checked once read.
+    {"MappedAtTheEnd", {"RELJOIN_TEST_END_GATE=gate"}, true},
+};
+
+void PrintTo(const Gate& g, std::ostream* os) { *os << g.name; }
+
+class InputChangeTest : public testing::TestWithParam<std::tuple<InputChange, Gate>> {};
+
+// The test's side of the gate: once the program reaches it, the file
+// changes; then the program goes on.
 pid_t changeAtTheGate(const WorkDir& dir, const std::string& commands) {
   const pid_t helper = fork();
   if (helper != 0) return helper;
@@ -108,22 +127,33 @@ pid_t changeAtTheGate(const WorkDir& dir, const std::string& commands) {
 }
 
 TEST_P(InputChangeTest, StopsWithStatusTwoAndTheOutputAsItWas) {
+  const auto& [change, gate] = GetParam();
   for (const char* threads : {"RELJOIN_THREADS=1", "RELJOIN_THREADS=3"}) {
     SCOPED_TRACE(threads);
     WorkDir dir;
     writeFile(dir / "input.txt", largeInput());
+    // What the console shows of an unchanged run, less its closing text.
+    std::string said;
+    if (gate.atTheEnd) {
+      said = runWith(dir, {threads}, {"input.txt", "reference.txt"}).out;
+      ASSERT_EQ(said.substr(said.size() - 7), " V:GE% ");
+      said.resize(said.size() - 7);
+      ASSERT_EQ(unlink((dir / "reference.txt").c_str()), 0);
+    }
     writeFile(dir / "output.txt", kOld);
     ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0600), 0);
-    const pid_t helper = changeAtTheGate(dir, GetParam().commands);
+    const pid_t helper = changeAtTheGate(dir, change.commands);
     ASSERT_GT(helper, 0);
 
-    ProgramRun run = runWith(dir, {threads, "RELJOIN_TEST_READ_GATE=gate"});
+    std::vector<std::string> environment = gate.environment;
+    environment.push_back(threads);
+    ProgramRun run = runWith(dir, environment);
     int helperStatus = -1;
     waitpid(helper, &helperStatus, 0);
     ASSERT_EQ(helperStatus, 0) << "the file was not changed at the gate";
 
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, said);
     EXPECT_EQ(run.err, "reljoin: input file 'input.txt' changed while it was read\n");
     std::string output;
     ASSERT_TRUE(readFile(dir / "output.txt", output));
@@ -132,9 +162,12 @@ TEST_P(InputChangeTest, StopsWithStatusTwoAndTheOutputAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, InputChangeTest, testing::ValuesIn(kInputChanges),
-                         [](const testing::TestParamInfo<InputChange>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Changes, InputChangeTest,
+                         testing::Combine(testing::ValuesIn(kInputChanges),
+                                          testing::ValuesIn(kGates)),
+                         [](const testing::TestParamInfo<std::tuple<InputChange, Gate>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
                          });
 
 // The gate itself changes nothing: an input left alone at it is read whole.
@@ -173,9 +206,11 @@ const TooLarge kTooLarge[] = {
                 "' /dev/stdin output.txt"},
      "reljoin: cannot read input file '/dev/stdin': it holds more than the 1000 bytes of memory "
      "that the system has available\n"},
-    {"RegularFile",
+    // Where the system cannot map it.
+    {"RegularFileRead",
      "/usr/bin/env",
-     {"RELJOIN_TEST_MEMORY_BYTES=10", fault::kProgram, "input.txt", "output.txt"},
+     {"RELJOIN_TEST_MEMORY_BYTES=10", "RELJOIN_TEST_READ_INPUT=1", fault::kProgram, "input.txt",
+      "output.txt"},
      "reljoin: cannot read input file 'input.txt': it holds more than the 10 bytes of memory "
      "that the system has available\n"},
 };
@@ -201,13 +236,26 @@ INSTANTIATE_TEST_SUITE_P(Inputs, TooLargeTest, testing::ValuesIn(kTooLarge),
                            return std::string(info.param.name);
                          });
 
+// A regular file is mapped: its bytes are the system's file cache, not
+// memory of the run's own, so no limit on that memory holds it back.
+TEST(TooLarge, MappedInputNeedsNoMemoryOfItsOwn) {
+  WorkDir dir;
+  writeFile(dir / "input.txt", "q(R)\nR(a int)\n12\n");
+  ProgramRun run = runWith(dir, {"RELJOIN_TEST_MEMORY_BYTES=10"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, console("input.txt", "q"));
+  std::string output;
+  ASSERT_TRUE(readFile(dir / "output.txt", output));
+  EXPECT_EQ(output, "q(R)\nR(a int)12\n\nresult(a int)\n12\n");
+}
+
 // An input just within the limit is read.
 TEST(TooLarge, InputAtTheLimitIsRead) {
   WorkDir dir;
   const std::string input = "q(R)\nR(a int)\n12\n";
   writeFile(dir / "input.txt", input);
   const std::string limit = "RELJOIN_TEST_MEMORY_BYTES=" + std::to_string(input.size());
-  EXPECT_EQ(runWith(dir, {limit}).status, 0);
+  EXPECT_EQ(runWith(dir, {limit, "RELJOIN_TEST_READ_INPUT=1"}).status, 0);
   EXPECT_EQ(
       runProgram("/bin/sh",
                  {"-c", limit + " '" + fault::kProgram + "' /dev/stdin output.txt <input.txt"},
@@ -232,7 +280,7 @@ int threadsThatRan(const std::string& err) {
   std::smatch m;
   static const std::regex total(
       "reljoin: stats: total: [0-9]+\\.[0-9]{3} s wall, [0-9]+\\.[0-9]{3} s cpu, peak [0-9]+ "
-      "MiB, ([0-9]+) threads\n$");
+      "MiB, private peak [0-9]+ MiB, ([0-9]+) threads\n$");
   if (!std::regex_search(err, m, total)) return -1;
   return std::stoi(m[1]);
 }

@@ -1,0 +1,160 @@
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/mapped_file.h"
+
+namespace {
+
+// A live mapping as the SIGBUS handler sees it. A slot is claimed through
+// `taken`; `begin` is set last and cleared first, so the handler never
+// reads a half-made slot.
+struct Slot {
+  std::atomic<bool> taken{false};
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<size_t> length{0};
+  std::atomic<bool> vanished{false};
+};
+
+Slot gSlots[kMostMappedFiles];
+uintptr_t gPageBytes = 4096;
+struct sigaction gBefore;
+
+// Maps zero pages over the part of a live mapping from the page of `at` to
+// its end, where the file behind it has vanished; false when `at` is in no
+// live mapping. Async-signal-safe.
+bool coverVanished(const void* at) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(at);
+  for (Slot& slot : gSlots) {
+    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+    if (begin == 0) continue;
+    const uintptr_t end = begin + slot.length.load(std::memory_order_relaxed);
+    if (address < begin || address >= end) continue;
+    const uintptr_t page = address & ~(gPageBytes - 1);
+    const uintptr_t pagesEnd = (end + gPageBytes - 1) & ~(gPageBytes - 1);
+    void* zeros = mmap(reinterpret_cast<void*>(page), pagesEnd - page, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros == MAP_FAILED) return false;
+    slot.vanished.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+// A SIGBUS that no mapped input explains is met as it was before: by the
+// handler from before, or by the default action once the faulting
+// instruction runs again.
+void onBusError(int signal, siginfo_t* info, void* context) {
+  if (info != nullptr && info->si_code > 0 && coverVanished(info->si_addr)) return;
+  if (gBefore.sa_flags & SA_SIGINFO) {
+    gBefore.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (gBefore.sa_handler != SIG_DFL && gBefore.sa_handler != SIG_IGN) {
+    gBefore.sa_handler(signal);
+    return;
+  }
+  sigaction(signal, &gBefore, nullptr);
+}
+
+void installHandler() {
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) gPageBytes = static_cast<uintptr_t>(page);
+  struct sigaction handler = {};
+  handler.sa_sigaction = onBusError;
+  handler.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGBUS, &handler, &gBefore);
+}
+
+Slot* claimSlot() {
+  for (Slot& slot : gSlots) {
+    bool free = false;
+    if (slot.taken.compare_exchange_strong(free, true)) return &slot;
+  }
+  return nullptr;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The mapping, the descriptor it came from and how the file looked.
+class MappedFile {
+ public:
+  MappedFile(Slot* slot, int fd, const struct stat& before)
+      : slot_(slot), fd_(fd), before_(before) {}
+  ~MappedFile() {
+    slot_->begin.store(0, std::memory_order_release);
+    if (data_ != nullptr) munmap(data_, length_);
+    slot_->taken.store(false);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  Status map() {
+    void* at = mmap(nullptr, length_ = static_cast<size_t>(before_.st_size), PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE, fd_, 0);
+    if (at == MAP_FAILED) return Status::Error(errno);
+    data_ = static_cast<char*>(at);
+    slot_->length.store(length_, std::memory_order_relaxed);
+    slot_->vanished.store(false, std::memory_order_relaxed);
+    slot_->begin.store(reinterpret_cast<uintptr_t>(at), std::memory_order_release);
+    return Status();
+  }
+  char* data() const { return data_; }
+  size_t size() const { return length_; }
+
+  bool unchanged() const {
+    return !slot_->vanished.load(std::memory_order_relaxed) && stillAsBefore(fd_, before_);
+  }
+
+ private:
+  Slot* slot_;
+  int fd_;
+  struct stat before_;
+  char* data_ = nullptr;
+  size_t length_ = 0;
+};
+
+}  // namespace
+
+bool stillAsBefore(int fd, const struct stat& before) {
+  char past;
+  struct stat after;
+  return ::pread(fd, &past, 1, before.st_size) == 0 && fstat(fd, &after) == 0 &&
+         after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
+         sameTime(after.st_ctim, before.st_ctim);
+}
+
+Status mapRegularFile(int fd, const struct stat& before, InputBytes& bytes) {
+  if (before.st_size <= 0 || static_cast<unsigned long long>(before.st_size) > SIZE_MAX / 2) {
+    return Status::Error(EFBIG);
+  }
+  static std::once_flag installed;
+  std::call_once(installed, installHandler);
+  Slot* slot = claimSlot();
+  if (slot == nullptr) return Status::Error(ENFILE);
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    const Status failed = Status::Error(errno);
+    slot->taken.store(false);
+    return failed;
+  }
+  auto file = std::make_shared<MappedFile>(slot, own, before);
+  if (Status mapped = file->map(); !mapped.ok()) return mapped;
+  bytes.data = file->data();
+  bytes.size = file->size();
+  bytes.unchanged = [file] { return file->unchanged(); };
+  bytes.owner = std::move(file);
+  return Status();
+}
