@@ -141,7 +141,6 @@ int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm 
     return fail(inputFailureText(inputPath, Status::Error(kInputChanged), bytes));
   }
   OutputStream outf(outputFile);
-  if (outputFile.replacesExisting()) outf.startWriteOutAsItGoes();
 
   ProgressMeter progress(outf, outputFile.isTerminal());
   console << kOpenedPrefix << shownOnConsole(input.shown) << kOpenedSuffix << std::endl;

@@ -17,11 +17,6 @@ void OutputStream::sendAll(const char* data, size_t n) {
   // need to see each total whole.
   sent_.store(sent() + n, std::memory_order_relaxed);
   status_ = file_.append(data, n);
-  if (!status_.ok()) return;
-  if (writingOut_ && sent() - writeOutFrom_ >= kWriteOutBytes) {
-    file_.startWriteOut(writeOutFrom_, sent() - writeOutFrom_);
-    writeOutFrom_ = sent();
-  }
 }
 
 void OutputStream::flush() {

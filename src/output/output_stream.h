@@ -36,14 +36,6 @@ class OutputStream {
     buffer_[used_++] = c;
   }
 
-  // From here on, has the system start writing each further stretch of the
-  // file to the disk once it is handed over, rather than all of it when the
-  // file is renamed over an existing one (see OutputFile::replacesExisting).
-  void startWriteOutAsItGoes() {
-    writeOutFrom_ = sent();
-    writingOut_ = true;
-  }
-
   // Hands everything buffered to the file.
   void flush();
 
@@ -62,9 +54,6 @@ class OutputStream {
 
  private:
   static constexpr size_t kBufferSize = size_t{1} << 20;
-  // The stretch handed to the disk at a time: large enough that the requests
-  // cost nothing next to the writes.
-  static constexpr uint64_t kWriteOutBytes = uint64_t{32} << 20;
   void writeSlow(std::string_view bytes);
   void sendAll(const char* data, size_t n);
 
@@ -74,8 +63,6 @@ class OutputStream {
   Status status_;
   std::atomic<uint64_t> sent_{0};
   uint64_t marked_ = 0;
-  bool writingOut_ = false;
-  uint64_t writeOutFrom_ = 0;  // where the stretch not yet handed to the disk starts
 };
 
 #endif  // RELJOIN_OUTPUT_OUTPUT_STREAM_H_

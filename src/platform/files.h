@@ -17,11 +17,6 @@ Status openOutputFile(const char* path, int* fd);
 // Writes all `n` bytes to `fd`, retrying where the system wrote part.
 Status writeAll(int fd, const char* data, size_t n);
 
-// Asks the system to start writing `bytes` bytes of `fd` from `offset` to
-// the disk now, without waiting for it; does nothing where the system has no
-// such request. The bytes stay as written either way.
-void startWriteOut(int fd, uint64_t offset, uint64_t bytes);
-
 // Writes all `n` bytes to standard output as console text: unchanged on
 // POSIX; on Windows with each line feed as CR LF, as the C runtime's text
 // mode writes it. A process started without standard output loses them

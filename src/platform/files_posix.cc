@@ -27,16 +27,6 @@ Status writeAll(int fd, const char* data, size_t n) {
   return Status();
 }
 
-void startWriteOut(int fd, uint64_t offset, uint64_t bytes) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd;
-  (void)offset;
-  (void)bytes;
-#endif
-}
-
 Status writeStandardOutput(const char* data, size_t n) { return writeAll(STDOUT_FILENO, data, n); }
 
 bool isTerminalFile(int fd) { return isatty(fd) == 1; }

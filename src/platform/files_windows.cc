@@ -48,7 +48,6 @@ Status writeAll(int fd, const char* data, size_t n) {
   return Status();
 }
 
-void startWriteOut(int, uint64_t, uint64_t) {}
 
 Status writeStandardOutput(const char* data, size_t n) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

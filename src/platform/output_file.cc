@@ -15,10 +15,6 @@ Status OutputFile::openInPlace(const std::string& path) {
 
 Status OutputFile::append(const char* data, size_t n) { return writeAll(fd_, data, n); }
 
-void OutputFile::startWriteOut(uint64_t offset, uint64_t bytes) {
-  ::startWriteOut(fd_, offset, bytes);
-}
-
 bool OutputFile::isTerminal() const { return isTerminalFile(fd_); }
 
 long long OutputFile::position() const { return regularFilePosition(fd_); }

@@ -84,14 +84,11 @@ class OutputFile : public WritableFile {
 
   // Only between a successful open() and commit().
   Status append(const char* data, size_t n) override;
-  void startWriteOut(uint64_t offset, uint64_t bytes) override;
 
   // True when the output is written into a new file that replaces it.
   bool replaces() const { return mode_ == Mode::kUnnamed || mode_ == Mode::kHidden; }
-  // True when that new file is to be renamed over an existing file. Linux's
-  // ext4 then writes the new file out to the disk, whole, before the rename
-  // returns (so that a crash cannot leave an empty output where a full one
-  // stood), which a run had better start while it writes.
+  // True when that new file takes the place of an existing file (on Linux
+  // by exchanging their names, then removing the old one).
   bool replacesExisting() const { return replaces() && overExisting_; }
 
   // Only between a successful open() and commit(): true when the output is

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -58,6 +59,26 @@ int withNewName(int folder, Create create) {
     if (error != EEXIST) return -1;
   }
   return -1;
+}
+
+// Gives the new file `from` the name `to` of the old one in `folder`, and
+// the old one the name `from`, at once; false, changing nothing, where the
+// file system cannot (or `to` is gone). Renaming over the old file would do
+// the same but for one cost: ext4 then writes the whole new file out to the
+// disk before the rename returns, so that a crash of the system cannot
+// leave an empty file where a full one stood (its auto_da_alloc), which
+// makes a run that writes over its last output much slower than one that
+// writes a new file. An exchange is no rename over a file, and the old file,
+// removed after it, took no part in the rename.
+bool exchangeNames(int folder, const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+  return renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0;
+#else
+  (void)folder;
+  (void)from;
+  (void)to;
+  return false;
+#endif
 }
 
 void forgetNewName(int folder) {
@@ -425,7 +446,13 @@ Status OutputFile::putInPlace() {
     if (linked != 0) return Status::Error(errno);
   }
   if (replaces()) {
-    if (renameat(folder_, gNewName, folder_, name_.c_str()) != 0) return Status::Error(errno);
+    if (overExisting_ && exchangeNames(folder_, gNewName, name_.c_str())) {
+      // The old file now has the new file's name, which the signal handler
+      // removes until it is gone.
+      unlinkat(folder_, gNewName, 0);
+    } else if (renameat(folder_, gNewName, folder_, name_.c_str()) != 0) {
+      return Status::Error(errno);
+    }
     gNamed = false;
   }
   return Status();

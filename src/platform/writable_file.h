@@ -14,14 +14,6 @@ class WritableFile {
 
   // Appends all `n` bytes.
   virtual Status append(const char* data, size_t n) = 0;
-
-  // Asks for `bytes` bytes from `offset`, all appended already, to be on
-  // their way to the disk, without waiting for them. Changes no byte; does
-  // nothing by default.
-  virtual void startWriteOut(uint64_t offset, uint64_t bytes) {
-    static_cast<void>(offset);
-    static_cast<void>(bytes);
-  }
 };
 
 #endif  // RELJOIN_PLATFORM_WRITABLE_FILE_H_

@@ -179,40 +179,6 @@ TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
   EXPECT_FALSE(outf.status().ok()) << "writeResult flushes, so the failure is known at once";
   EXPECT_EQ(outf.status().code(), ENOSPC);
 }
-
-// Handing stretches to the disk as they are written changes no byte, in
-// writes that the buffer takes, writes larger than it, and across stretches.
-TEST(OutputStream, WriteOutAsItGoesKeepsEveryByte) {
-  char name[] = "/tmp/reljoin-write-out-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  std::string expected;
-  {
-    OutputFile file;
-    ASSERT_TRUE(file.open(name).ok());
-    ASSERT_TRUE(file.replacesExisting());
-    OutputStream outf(file);
-    outf.startWriteOutAsItGoes();
-    const std::string small(1000, 'a');
-    const std::string large(3 << 20, 'b');
-    for (int i = 0; expected.size() < (size_t{70} << 20); ++i) {
-      const std::string& piece = i % 7 == 6 ? large : small;
-      outf.write(piece);
-      outf.put(static_cast<char>('0' + i % 10));
-      expected += piece;
-      expected += static_cast<char>('0' + i % 10);
-    }
-    outf.flush();
-    EXPECT_TRUE(outf.status().ok());
-    EXPECT_EQ(outf.position(), expected.size());
-    EXPECT_TRUE(file.commit().ok());
-  }
-  std::ifstream in(name, std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ::unlink(name);
-  EXPECT_TRUE(written == expected) << written.size() << " bytes of " << expected.size();
-}
 #endif
 
 struct RunCase {

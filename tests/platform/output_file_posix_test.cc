@@ -113,6 +113,33 @@ TEST_P(OutputFileTest, ExistingOutputKeepsItsBytesUntilFinishedThenItsMode) {
   EXPECT_EQ(statOf(path("out.txt")).st_mode & 07777, 0604u);
 }
 
+// The names are exchanged, then the old file removed; where the old file
+// went meanwhile, the new one is renamed into its place all the same.
+TEST_P(OutputFileTest, OldOutputRemovedBeforeCommitStillGetsTheNewOne) {
+  writeAll(path("out.txt"), "old bytes\n");
+  OutputFile file(unnamed());
+  ASSERT_TRUE(file.open(path("out.txt")).ok());
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
+  ASSERT_EQ(unlink(path("out.txt").c_str()), 0);
+  ASSERT_TRUE(file.commit().ok());
+  EXPECT_EQ(names(), Names({"out.txt"}));
+  EXPECT_EQ(readAll(path("out.txt")), "new bytes\n");
+}
+
+// A reader that opened the old output keeps reading its old bytes.
+TEST_P(OutputFileTest, OldOutputStaysWholeForItsReaders) {
+  writeAll(path("out.txt"), "old bytes\n");
+  std::ifstream reader(path("out.txt"), std::ios::binary);
+  OutputFile file(unnamed());
+  ASSERT_TRUE(file.open(path("out.txt")).ok());
+  ASSERT_TRUE(writeTo(file, "new bytes\n"));
+  ASSERT_TRUE(file.commit().ok());
+  const std::string old((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(old, "old bytes\n");
+  EXPECT_EQ(readAll(path("out.txt")), "new bytes\n");
+  EXPECT_EQ(names(), Names({"out.txt"}));
+}
+
 TEST_P(OutputFileTest, UnfinishedNewFileLeavesNoTrace) {
   writeAll(path("out.txt"), "old bytes\n");
   {
