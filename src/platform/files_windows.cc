@@ -48,7 +48,6 @@ Status writeAll(int fd, const char* data, size_t n) {
   return Status();
 }
 
-
 Status writeStandardOutput(const char* data, size_t n) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return Status();
