@@ -23,13 +23,14 @@ workloads="w1 w2 w3 w4"
 all_peers="duckdb2 duckdb1 polars sqlite3 coreutils cat"
 peers_selected=$all_peers
 chart=""
+replace=0
 
 usage() {
   cat <<EOF
 usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir DIR]
                     [--workloads "w1 w2 w3 w4"] [--timeout SECONDS] [--no-scale]
                     [--tools "duckdb2 duckdb1 polars sqlite3 coreutils cat"]
-                    [--chart FILE.svg]
+                    [--chart FILE.svg] [--replace]
 
   --rows N        rows per relation (default $rows; 10000000 for the large runs)
   --runs K        timed runs of each tool on each workload (default $runs)
@@ -42,6 +43,8 @@ usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir D
   --tools L       the tools run beside reljoin (default "$all_peers"); at
                   10,000,000 rows "duckdb2 duckdb1" saves most of an hour
   --chart F.svg   also draw the times as an SVG chart (bench/chart.sh, gnuplot)
+  --replace       also time reljoin writing over the output of its run before,
+                  as a user running it again does, beside writing a new file
 EOF
 }
 
@@ -69,6 +72,7 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     --no-scale) scale=0; shift ;;
+    --replace) replace=1; shift ;;
     -h | --help) usage; exit 0 ;;
     *) usage >&2; exit 1 ;;
   esac
@@ -259,6 +263,7 @@ write_scripts() {
 # are DuckDB with 2 threads and with 1.
 tools_of() {
   local tools="reljoin reljoin1" tool
+  [ "$replace" -eq 0 ] || tools="reljoin reljoinr reljoin1 reljoin1r"
   for tool in $peers_selected; do
     [ "$1" = w3 ] && [ "$tool" = coreutils ] && continue
     tools+=" $tool"
@@ -298,6 +303,15 @@ run_tool() {
       RELJOIN_THREADS=1 run_timed "$od/reljoin1.console" "$reljoin" "$dir/input.txt" \
         "$od/reljoin1.txt"
       ;;
+    # Writing over the output of the run before (run_workloads makes the
+    # first one).
+    reljoinr)
+      run_timed "$od/reljoinr.console" "$reljoin" "$dir/input.txt" "$od/reljoinr.txt"
+      ;;
+    reljoin1r)
+      RELJOIN_THREADS=1 run_timed "$od/reljoin1r.console" "$reljoin" "$dir/input.txt" \
+        "$od/reljoin1r.txt"
+      ;;
     duckdb2) run_node "$w" "$dir" duckdb2 duckdb.js 2 ;;
     duckdb1) run_node "$w" "$dir" duckdb1 duckdb.js 1 ;;
     polars) run_node "$w" "$dir" polars polars.js ;;
@@ -321,7 +335,7 @@ run_tool() {
 
 # check W DIR: the sorted result rows of every tool must be the same; sets
 # rows_of[W] and check_of[W].
-declare -A rows_of check_of insize_of outsize_of
+declare -A rows_of check_of insize_of outsize_of private_of
 failed=0
 check() {
   local w=$1 od=$2/out tool got
@@ -336,11 +350,14 @@ check() {
     sort --parallel=2 -S 20% -T "$od" >"$od/reljoin.sorted"
   rows_of[$w]=$(wc -l <"$od/reljoin.sorted")
   local differ=()
-  # Every thread count must give the same bytes, transcript included.
-  if [ -f "$od/reljoin1.txt" ] && ! cmp -s "$od/reljoin.txt" "$od/reljoin1.txt"; then
-    log "$w: the output file of RELJOIN_THREADS=1 differs from that of the default threads"
-    differ+=("RELJOIN_THREADS=1")
-  fi
+  # Every thread count must give the same bytes, transcript included, and
+  # so must a run that writes over an earlier output.
+  for tool in reljoin1 reljoinr reljoin1r; do
+    if [ -f "$od/$tool.txt" ] && ! cmp -s "$od/reljoin.txt" "$od/$tool.txt"; then
+      log "$w: the output file of $tool differs from that of reljoin with the default threads"
+      differ+=("$tool")
+    fi
+  done
   for tool in duckdb2 duckdb1 polars sqlite3 coreutils; do
     [ -f "$od/$tool.txt" ] || continue
     sort --parallel=2 -S 20% -T "$od" "$od/$tool.txt" >"$od/$tool.sorted"
@@ -371,9 +388,25 @@ run_workloads() {
     rm -f "$dir"/out/*.txt
     write_scripts "$w" "$dir"
     log "$w at $n rows: $(tools_of "$w"), $runs run(s) each"
+    if [ "$replace" -eq 1 ]; then
+      # The output that the first timed run writes over.
+      "$reljoin" "$dir/input.txt" "$dir/out/reljoinr.txt" </dev/null >/dev/null
+      cp "$dir/out/reljoinr.txt" "$dir/out/reljoin1r.txt"
+    fi
+    local order k
+    read -r -a order <<<"$(tools_of "$w")"
     for ((r = 1; r <= runs; r++)); do
-      for tool in $(tools_of "$w"); do run_tool "$w" "$dir" "$tool"; done
+      # Each round starts with the next tool, so that none always runs
+      # right after the same other (whose writes the disk may still take).
+      for ((k = 0; k < ${#order[@]}; k++)); do
+        run_tool "$w" "$dir" "${order[(k + r - 1) % ${#order[@]}]}"
+      done
     done
+    # One more run, untimed, for the memory of reljoin's own (its peak
+    # counts the pages of the mapped input, which the file cache holds).
+    private_of[$w]=$(RELJOIN_STATS=1 "$reljoin" "$dir/input.txt" "$dir/out/reljoin-stats.txt" \
+      </dev/null 2>&1 >/dev/null | sed -n 's/.*, private peak \([0-9]*\) MiB,.*/\1/p')
+    rm -f "$dir/out/reljoin-stats.txt"
     insize_of[$w]=$(stat -c %s "$dir/input.txt")
     outsize_of[$w]=$(stat -c %s "$dir/out/reljoin.txt")
     check "$w" "$dir"
@@ -440,17 +473,26 @@ mark() {
     printf(ok ? " met" : " **missed**") }'
 }
 # ratio_cell W A B LIMITS: the cell "A / B" as a ratio, marked against the
-# limit of W from LIMIT ("w1=1.5 w3=5"); unmarked where W has no limit.
+# limit of W from LIMIT ("w1=1.5 w3=5", at least; "w1=<1.1", at most);
+# unmarked where W has no limit.
 ratio_cell() {
-  local w=$1 a=$2 b=$3 limits=$4 r l
+  local w=$1 a=$2 b=$3 limits=$4 r l exact
   if [ -z "$a" ] || [ -z "$b" ]; then
     echo "-"
     return
   fi
   r=$(ratio "$a" "$b")
+  # The verdict is on the ratio itself, not on its one decimal.
+  exact=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')
   for l in $limits; do
     if [ "${l%%=*}" = "$w" ]; then
-      echo "${r}x$(mark "$r" ">=" "${l#*=}")"
+      l=${l#*=}
+      # A limit "<L" is a most, any other a least.
+      if [ "${l#<}" != "$l" ]; then
+        echo "${r}x$(mark "$exact" "<=" "${l#<}")"
+      else
+        echo "${r}x$(mark "$exact" ">=" "$l")"
+      fi
       return
     fi
   done
@@ -493,6 +535,7 @@ report() {
   local command="bench/run.sh --rows $rows --runs $runs"
   [ "$workloads" = "w1 w2 w3 w4" ] || command+=" --workloads \"$workloads\""
   [ "$peers_selected" = "$all_peers" ] || command+=" --tools \"$peers_selected\""
+  [ "$replace" -eq 0 ] || command+=" --replace"
   echo "Command: \`$command\`"
   echo
   line="| Tool: median wall time, peak memory |"
@@ -503,10 +546,13 @@ report() {
   done
   echo "$line"
   echo "$row"
-  for tool in reljoin reljoin1 duckdb2 duckdb1 polars sqlite3 coreutils cat; do
+  for tool in reljoin reljoinr reljoin1 reljoin1r duckdb2 duckdb1 polars sqlite3 coreutils cat; do
+    [ "$replace" -eq 1 ] || [ "${tool%r}" = "$tool" ] || continue
     case "$tool" in
       reljoin) line="| reljoin, default threads |" ;;
+      reljoinr) line="| reljoin, default threads, writing over its last output |" ;;
       reljoin1) line="| reljoin, \`RELJOIN_THREADS=1\` |" ;;
+      reljoin1r) line="| reljoin, \`RELJOIN_THREADS=1\`, writing over its last output |" ;;
       duckdb2) line="| DuckDB, 2 threads: query alone (whole process), peak memory |" ;;
       duckdb1) line="| DuckDB, 1 thread: query alone (whole process), peak memory |" ;;
       polars) line="| Polars: read + join + write (whole process), peak memory |" ;;
@@ -550,6 +596,14 @@ report() {
 W1, W2, 3 on W4)" query:duckdb1 wall:reljoin1 "w1=1.8 w2=1.8 w4=3"
   ratio_row "reljoin with \`RELJOIN_THREADS=1\` / with default threads (at least 1.7 on W1, W2, \
 W4)" wall:reljoin1 wall:reljoin "w1=1.7 w2=1.7 w4=1.7"
+  if [ "$replace" -eq 1 ]; then
+    ratio_row "DuckDB 2 threads, query alone / reljoin writing over its last output (at least 2 \
+on W1, W2, 10 on W3, 2.5 on W4)" query:duckdb2 wall:reljoinr "w1=2 w2=2 w3=10 w4=2.5"
+    ratio_row "reljoin writing over its last output / writing a new file, default threads (at \
+most 1.1)" wall:reljoinr wall:reljoin "w1=<1.1 w2=<1.1 w3=<1.1 w4=<1.1"
+    ratio_row "the same with \`RELJOIN_THREADS=1\`" wall:reljoin1r wall:reljoin1 \
+      "w1=<1.1 w2=<1.1 w3=<1.1 w4=<1.1"
+  fi
   ratio_row "DuckDB 2 threads, whole process / reljoin" wall:duckdb2 wall:reljoin ""
   ratio_row "Polars read + join + write / reljoin" query:polars wall:reljoin ""
   ratio_row "sqlite3 time / reljoin time (at least 10 on W1, W2, W4)" wall:sqlite3 wall:reljoin \
@@ -595,6 +649,16 @@ W4)" wall:reljoin1 wall:reljoin "w1=1.7 w2=1.7 w4=1.7"
       line+=" $r |"
     done
   fi
+  echo "$line"
+  line="| reljoin private peak memory, default threads (\`RELJOIN_STATS\`), / input size"
+  line+=" (at most 0.35 on W1 from 10,000,000 rows) |"
+  for w in $workloads; do
+    r=$(awk -v m="${private_of[$w]:-0}" -v b="${insize_of[$w]}" \
+      'BEGIN { printf "%.2f", m * 1048576 / b }')
+    line+=" ${private_of[$w]:-?} MiB / $(size "${insize_of[$w]}") = ${r}x"
+    [ "$w" != w1 ] || [ "$rows" -lt 10000000 ] || line+=$(mark "$r" "<=" 0.35)
+    line+=" |"
+  done
   echo "$line"
   if [ "$scale" -eq 1 ]; then
     line="| reljoin time at $(count "$rows") rows / at $(count "$small") rows (at most 12) |"

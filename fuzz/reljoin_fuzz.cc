@@ -18,6 +18,8 @@
 //   - the warnings are lines `reljoin: input:LINE: warning: ...` in line
 //     order, a bounded number of them, and name every query entry that the
 //     second rendering finds no block for.
+// The second run reads the input as the program reads a file: mapped,
+// folded where it lies, its clean lines found beforehand.
 // Together with the sanitizers this also catches crashes, leaks, undefined
 // behaviour, and (through -timeout and -rss_limit_mb) hangs and runaway
 // memory.
@@ -25,16 +27,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "input/clean_lines.h"
 #include "input/input_text.h"
 #include "input/line_ends.h"
 #include "join/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/string_file.h"
+#include "platform/input_file.h"
 #include "reference_model.h"
 #include "run.h"
 
@@ -185,6 +193,27 @@ void checkSpares(const std::string& folded, const std::vector<size_t>& spares) {
   }
 }
 
+// A file that holds `raw`: the same one for every input, removed when the
+// fuzzer ends.
+const std::string& inputFile(const std::string& raw) {
+  static const std::string path = [] {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                       "/reljoin-fuzz-XXXXXX";
+    const int fd = mkstemp(&name[0]);
+    if (fd < 0) std::abort();
+    close(fd);
+    static std::string removed;
+    removed = name;
+    std::atexit([] { unlink(removed.c_str()); });
+    return name;
+  }();
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0 || write(fd, raw.data(), raw.size()) != static_cast<ssize_t>(raw.size())) std::abort();
+  close(fd);
+  return path;
+}
+
 bool everyInputTupleFits(const ModelRun& model) {
   for (const ModelRelation& r : model.relations) {
     for (const std::string& t : r.tuples) {
@@ -226,18 +255,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(outf.status().ok(), "every write succeeds");
 
   // The same input on three threads, with morsels of a few bytes so that
-  // even a small input is cut into many: the bytes must not change.
+  // even a small input is cut into many, read from a file as the program
+  // reads one: the bytes must not change.
   {
     static StringFile fileAgain;
     static OutputStream outfAgain(fileAgain);
     static WorkerPool threeThreads(3, 7);
+    const ParallelRun parallel = [](size_t n, const std::function<void(size_t)>& task) {
+      threeThreads.run(n, [&task](int, size_t i) { task(i); });
+    };
+    InputBytes mapped;
+    FileIdentity identity;
+    const std::string& path = inputFile(raw);
+    check(readInputFile(path.c_str(), parallel, mapped, identity).ok(), "the input file is read");
+    mapped.size = foldLineEnds(mapped.data, mapped.size, parallel);
+    checkEqual(bytes, std::string(mapped.data, mapped.size), "CR LF folding where the file lies");
     fileAgain.contents.clear();
     const std::string& writtenAgain = fileAgain.contents;
-    InputText again(bytes);
+    InputText again(mapped.owner, std::string_view(mapped.data, mapped.size));
+    again.setCleanLines(CleanLines(again.text(), threeThreads.lineScanBytes(), parallel));
     std::ostringstream consoleAgain;
     std::ostringstream diagAgain;
     runPhases(again, "input", outfAgain, consoleAgain, diagAgain, threeThreads);
     outfAgain.flush();
+    check(!mapped.unchanged || mapped.unchanged(), "the input file is as it was");
     checkEqual(written, writtenAgain, "output file on three threads");
     checkEqual(console.str(), consoleAgain.str(), "console on three threads");
     checkEqual(diag.str(), diagAgain.str(), "warnings on three threads");
