@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,11 +63,102 @@ bool sizeAndTime(HANDLE file, unsigned long long& size, unsigned long long& writ
   return true;
 }
 
-// A regular file, read in pieces on the threads of `parallel`; it must look
-// after the read as it did before.
-Status readRegular(HANDLE file, size_t size, const ParallelRun& parallel, InputBytes& bytes) {
+// No object may span more than half of the address space, which a file may
+// well exceed in a 32-bit process.
+constexpr unsigned long long kMostObjectBytes = SIZE_MAX / 2;
+
+// A private view of a regular file: its pages are the file cache's until a
+// byte is changed, and a change (line-end folding) copies only its page.
+// Windows refuses to shrink a file while a view of it exists, so every
+// byte of the view stays readable; but a write by another process shows
+// through the pages not yet copied, which the size and time of last write
+// tell afterwards. The view keeps a handle of its own to the file to ask
+// them, since the caller closes its own once the bytes are in place.
+class MappedView {
+ public:
+  MappedView() = default;
+  ~MappedView() {
+    if (data_ != nullptr) UnmapViewOfFile(data_);
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+    if (file_ != nullptr) CloseHandle(file_);
+  }
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+
+  // Maps the first `size` bytes of `file`, whose last write was at
+  // `written`; false where the system cannot (a file system without
+  // mappings, a full address space).
+  bool map(HANDLE file, size_t size, unsigned long long written) {
+    size_ = size;
+    written_ = written;
+    const HANDLE process = GetCurrentProcess();
+    if (!DuplicateHandle(process, file, process, &file_, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      file_ = nullptr;
+      return false;
+    }
+    // The mapping's size is the view's, not the file's at this moment: a
+    // file grown meanwhile fails the check later like any other change.
+    const unsigned long long wide = size;
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_WRITECOPY, static_cast<DWORD>(wide >> 32),
+                                  static_cast<DWORD>(wide), nullptr);
+    if (mapping_ == nullptr) return false;
+    data_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_COPY, 0, 0, size));
+    return data_ != nullptr;
+  }
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+  bool unchanged() const {
+    unsigned long long size = 0, written = 0;
+    return sizeAndTime(file_, size, written) && size == size_ && written == written_;
+  }
+
+ private:
+  HANDLE file_ = nullptr;
+  HANDLE mapping_ = nullptr;
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  unsigned long long written_ = 0;
+};
+
+// Maps a regular file of `size` bytes into `bytes`; false, touching
+// nothing, where the system cannot map it and the caller must read it.
+bool mapRegular(HANDLE file, unsigned long long size, InputBytes& bytes) {
+  // A page of a view that the system cannot read (a network share that
+  // went away) raises an exception that would end the process, where a
+  // read fails with a reason: files on a share are read.
+  FILE_REMOTE_PROTOCOL_INFO remote;
+  if (GetFileInformationByHandleEx(file, FileRemoteProtocolInfo, &remote, sizeof remote)) {
+    return false;
+  }
+  unsigned long long sizeBefore = 0, writtenBefore = 0;
+  if (size > kMostObjectBytes || !sizeAndTime(file, sizeBefore, writtenBefore)) return false;
+  auto view = std::make_shared<MappedView>();
+  if (!view->map(file, static_cast<size_t>(size), writtenBefore)) return false;
+  bytes.data = view->data();
+  bytes.size = view->size();
+  bytes.unchanged = [view] { return view->unchanged(); };
+  bytes.owner = std::move(view);
+  return true;
+}
+
+// A regular file: mapped where the system can map it, so that its bytes
+// take no memory of the process's own, else read in pieces on the threads
+// of `parallel`. It must look at the end of the run (mapped) or of the
+// read as it did before: the same size and time of last write.
+Status readRegular(HANDLE file, unsigned long long size, const ParallelRun& parallel,
+                   InputBytes& bytes) {
+  if (!testKnobs().readInput && mapRegular(file, size, bytes)) {
+    passTestGate(testKnobs().readGate);
+    return Status();
+  }
+  passTestGate(testKnobs().readGate);
   unsigned long long sizeBefore = 0, writtenBefore = 0;
   const unsigned long long limit = availableMemoryBytes();
+  if (size > kMostObjectBytes) {
+    bytes.available = std::min(limit, kMostObjectBytes);
+    return Status::Error(kInputTooLarge);
+  }
   if (size <= limit && !sizeAndTime(file, sizeBefore, writtenBefore)) {
     return lastErrorStatus();
   }
@@ -78,7 +170,7 @@ Status readRegular(HANDLE file, size_t size, const ParallelRun& parallel, InputB
     return sizeAndTime(file, sizeAfter, writtenAfter) && sizeAfter == size &&
            writtenAfter == writtenBefore;
   };
-  return readInPieces(size, limit, parallel, read, unchanged, bytes);
+  return readInPieces(static_cast<size_t>(size), limit, parallel, read, unchanged, bytes);
 }
 
 // A pipe or a device.
@@ -114,8 +206,9 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
   LARGE_INTEGER size;
   const bool regular =
       GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0;
-  Status read = regular ? readRegular(file, static_cast<size_t>(size.QuadPart), parallel, bytes)
-                        : readStream(file, bytes);
+  Status read =
+      regular ? readRegular(file, static_cast<unsigned long long>(size.QuadPart), parallel, bytes)
+              : readStream(file, bytes);
   CloseHandle(file);
   return read;
 }

@@ -24,11 +24,14 @@ unsigned long long peakMemoryBytes() {
 }
 
 unsigned long long privateMemoryBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters;
+  // Wine fills only the short form of the counters and leaves PrivateUsage
+  // as it was; PagefileUsage, the same commit charge from Windows 8 on,
+  // stands in for it there.
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
   if (!GetProcessMemoryInfo(GetCurrentProcess(),
                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                             sizeof counters)) {
     return 0;
   }
-  return counters.PrivateUsage;
+  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
 }
