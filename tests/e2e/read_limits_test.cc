@@ -41,10 +41,9 @@ ProgramRun runWith(const WorkDir& dir, const std::vector<std::string>& environme
 }
 
 // An input of many megabytes, read in several pieces.
-std::string largeInput() {
+std::string largeInput(int rows = 400000) {
   std::string text = "q(R,S)\nR(k int, a char(8))\n";
-  for (int i = 0; i < 400000; ++i)
-    text += std::to_string(i % 5000) + ",a" + std::to_string(i) + "\n";
+  for (int i = 0; i < rows; ++i) text += std::to_string(i % 5000) + ",a" + std::to_string(i) + "\n";
   text += "\nS(k int, b char(8))\n";
   for (int i = 0; i < 5000; ++i) text += std::to_string(i) + ",b\n";
   return text;
@@ -131,7 +130,9 @@ TEST_P(InputChangeTest, StopsWithStatusTwoAndTheOutputAsItWas) {
   for (const char* threads : {"RELJOIN_THREADS=1", "RELJOIN_THREADS=3"}) {
     SCOPED_TRACE(threads);
     WorkDir dir;
-    writeFile(dir / "input.txt", largeInput());
+    // A change at the end comes after the whole join, twice over, which
+    // under the sanitizers and with tiny morsels takes long on a large input.
+    writeFile(dir / "input.txt", largeInput(gate.atTheEnd ? 20000 : 400000));
     // What the console shows of an unchanged run, less its closing text.
     std::string said;
     if (gate.atTheEnd) {
