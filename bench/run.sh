@@ -263,7 +263,6 @@ write_scripts() {
 # are DuckDB with 2 threads and with 1.
 tools_of() {
   local tools="reljoin reljoin1" tool
-  [ "$replace" -eq 0 ] || tools="reljoin reljoinr reljoin1 reljoin1r"
   for tool in $peers_selected; do
     [ "$1" = w3 ] && [ "$tool" = coreutils ] && continue
     tools+=" $tool"
@@ -288,6 +287,17 @@ run_node() {
   q_samples[$w.$tool]+="$us "
 }
 
+# free_output_sized OUT: makes a file as large as reljoin's output and
+# removes it, untimed. Every tool's output is removed before its run, and on
+# these machines the file cache of a new output takes the memory that such a
+# removal has just freed much faster than fresh memory (the first touch of a
+# page is slow): with --replace, each run of reljoin, new file or written
+# over, starts right after one, so that neither has memory the other lacks.
+free_output_sized() {
+  cp "$1/reljoinr.txt" "$1/ballast.txt"
+  rm -f "$1/ballast.txt"
+}
+
 # run_tool W DIR TOOL: one timed run; records the sample.
 declare -A t_samples m_samples
 run_tool() {
@@ -295,20 +305,24 @@ run_tool() {
   case "$tool" in
     reljoin)
       rm -f "$od/reljoin.txt"
+      [ "$replace" -eq 0 ] || free_output_sized "$od"
       run_timed "$od/reljoin.console" "$reljoin" "$dir/input.txt" "$od/reljoin.txt"
       ;;
     reljoin1)
       rm -f "$od/reljoin1.txt"
+      [ "$replace" -eq 0 ] || free_output_sized "$od"
       # An assignment before a function call is exported to what it runs.
       RELJOIN_THREADS=1 run_timed "$od/reljoin1.console" "$reljoin" "$dir/input.txt" \
         "$od/reljoin1.txt"
       ;;
     # Writing over the output of the run before (run_workloads makes the
-    # first one).
+    # first one), right after the same run into a new file.
     reljoinr)
+      free_output_sized "$od"
       run_timed "$od/reljoinr.console" "$reljoin" "$dir/input.txt" "$od/reljoinr.txt"
       ;;
     reljoin1r)
+      free_output_sized "$od"
       RELJOIN_THREADS=1 run_timed "$od/reljoin1r.console" "$reljoin" "$dir/input.txt" \
         "$od/reljoin1r.txt"
       ;;
@@ -331,6 +345,9 @@ run_tool() {
   esac
   t_samples[$w.$tool]+="$last_us "
   m_samples[$w.$tool]+="$last_kib "
+  if [ "$replace" -eq 1 ] && { [ "$tool" = reljoin ] || [ "$tool" = reljoin1 ]; }; then
+    run_tool "$w" "$dir" "${tool}r"
+  fi
 }
 
 # check W DIR: the sorted result rows of every tool must be the same; sets
