@@ -33,7 +33,11 @@ PreparedJoin prepareJoin(const JoinStage& join, WorkerPool& pool) {
   for (size_t c = 1; c < appended.size(); ++c) {
     prepared.appendedInOnePiece = prepared.appendedInOnePiece && appended[c] == appended[c - 1] + 1;
   }
-  const size_t partBytes = pool.indexPartBytes();
+  // A run that one index can hold gets one, so that a lookup probes one
+  // table; a larger one is cut into parts, each within an index's limits.
+  const bool whole = join.right.size <= JoinIndex::kMaxBytes &&
+                     pool.indexPartBytes() >= WorkerPool::kDefaultIndexPartBytes;
+  const size_t partBytes = whole ? join.right.size + 1 : pool.indexPartBytes();
   const size_t parts = morselCount(join.right, partBytes);
   for (size_t c = 0; c < parts; ++c) {
     std::string_view texts = morselLines(join.right, partBytes, c);

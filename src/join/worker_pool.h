@@ -46,8 +46,9 @@ class WorkerPool {
   // that make tiny morsels make tiny parts too, so that they look keys up in
   // several.
   size_t indexPartBytes() const {
-    return morselBytes_ < kMorselBytes ? morselBytes_ * 16 : size_t{1} << 30;
+    return morselBytes_ < kMorselBytes ? morselBytes_ * 16 : kDefaultIndexPartBytes;
   }
+  static constexpr size_t kDefaultIndexPartBytes = size_t{1} << 30;
 
   // Calls task(worker, i) once for every i in [0, n), in increasing order of
   // i as threads become free, with `worker` in [0, threads()) naming the
