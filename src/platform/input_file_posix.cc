@@ -67,7 +67,21 @@ Status readStream(int fd, InputBytes& bytes) {
       bytes);
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
+
+// Here rather than beside the mapping, which the browser's build has not:
+// a file that is read is checked alike.
+bool stillAsBefore(int fd, const struct stat& before) {
+  char past;
+  struct stat after;
+  return ::pread(fd, &past, 1, before.st_size) == 0 && fstat(fd, &after) == 0 &&
+         after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
+         sameTime(after.st_ctim, before.st_ctim);
+}
 
 void passTestGate(const char* gate) {
   if (*gate == '\0') return;

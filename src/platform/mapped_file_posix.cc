@@ -83,10 +83,6 @@ Slot* claimSlot() {
   return nullptr;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // The mapping, the descriptor it came from and how the file looked.
 class MappedFile {
  public:
@@ -127,14 +123,6 @@ class MappedFile {
 };
 
 }  // namespace
-
-bool stillAsBefore(int fd, const struct stat& before) {
-  char past;
-  struct stat after;
-  return ::pread(fd, &past, 1, before.st_size) == 0 && fstat(fd, &after) == 0 &&
-         after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
-         sameTime(after.st_ctim, before.st_ctim);
-}
 
 Status mapRegularFile(int fd, const struct stat& before, InputBytes& bytes) {
   if (before.st_size <= 0 || static_cast<unsigned long long>(before.st_size) > SIZE_MAX / 2) {
