@@ -19,7 +19,7 @@ namespace {
 // reads a half-made slot.
 struct Slot {
   std::atomic<bool> taken{false};
-  std::atomic<uintptr_t> begin{0};
+  std::atomic<char*> begin{nullptr};  // where mmap put it: on a page's start
   std::atomic<size_t> length{0};
   std::atomic<bool> vanished{false};
 };
@@ -34,13 +34,15 @@ struct sigaction gBefore;
 bool coverVanished(const void* at) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(at);
   for (Slot& slot : gSlots) {
-    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    if (begin == 0) continue;
-    const uintptr_t end = begin + slot.length.load(std::memory_order_relaxed);
-    if (address < begin || address >= end) continue;
-    const uintptr_t page = address & ~(gPageBytes - 1);
-    const uintptr_t pagesEnd = (end + gPageBytes - 1) & ~(gPageBytes - 1);
-    void* zeros = mmap(reinterpret_cast<void*>(page), pagesEnd - page, PROT_READ | PROT_WRITE,
+    char* begin = slot.begin.load(std::memory_order_acquire);
+    if (begin == nullptr) continue;
+    const uintptr_t offset = address - reinterpret_cast<uintptr_t>(begin);
+    const uintptr_t length = slot.length.load(std::memory_order_relaxed);
+    // Below `begin`, the offset wraps around to more than any length.
+    if (offset >= length) continue;
+    const uintptr_t page = offset & ~(gPageBytes - 1);
+    const uintptr_t pagesEnd = (length + gPageBytes - 1) & ~(gPageBytes - 1);
+    void* zeros = mmap(begin + page, pagesEnd - page, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) return false;
     slot.vanished.store(true, std::memory_order_relaxed);
@@ -89,7 +91,7 @@ class MappedFile {
   MappedFile(Slot* slot, int fd, const struct stat& before)
       : slot_(slot), fd_(fd), before_(before) {}
   ~MappedFile() {
-    slot_->begin.store(0, std::memory_order_release);
+    slot_->begin.store(nullptr, std::memory_order_release);
     if (data_ != nullptr) munmap(data_, length_);
     slot_->taken.store(false);
     if (fd_ >= 0) ::close(fd_);
@@ -104,7 +106,7 @@ class MappedFile {
     data_ = static_cast<char*>(at);
     slot_->length.store(length_, std::memory_order_relaxed);
     slot_->vanished.store(false, std::memory_order_relaxed);
-    slot_->begin.store(reinterpret_cast<uintptr_t>(at), std::memory_order_release);
+    slot_->begin.store(data_, std::memory_order_release);
     return Status();
   }
   char* data() const { return data_; }
