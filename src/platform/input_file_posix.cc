@@ -37,12 +37,10 @@ Status readPiece(int fd, char* to, size_t n, off_t offset) {
 // past it, the same times of modification and of change.
 Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
                    InputBytes& bytes) {
-  if (!testKnobs().readInput && mapRegularFile(fd, before, bytes).ok()) {
-    passTestGate(testKnobs().readGate);
-    return Status();
-  }
-  const size_t size = static_cast<size_t>(before.st_size);
+  const bool mapped = !testKnobs().readInput && mapRegularFile(fd, before, bytes).ok();
   passTestGate(testKnobs().readGate);
+  if (mapped) return Status();
+  const size_t size = static_cast<size_t>(before.st_size);
   const auto read = [fd](char* to, size_t n, size_t offset) {
     return readPiece(fd, to, n, static_cast<off_t>(offset));
   };

@@ -148,11 +148,9 @@ bool mapRegular(HANDLE file, unsigned long long size, InputBytes& bytes) {
 // read as it did before: the same size and time of last write.
 Status readRegular(HANDLE file, unsigned long long size, const ParallelRun& parallel,
                    InputBytes& bytes) {
-  if (!testKnobs().readInput && mapRegular(file, size, bytes)) {
-    passTestGate(testKnobs().readGate);
-    return Status();
-  }
+  const bool mapped = !testKnobs().readInput && mapRegular(file, size, bytes);
   passTestGate(testKnobs().readGate);
+  if (mapped) return Status();
   unsigned long long sizeBefore = 0, writtenBefore = 0;
   const unsigned long long limit = availableMemoryBytes();
   if (size > kMostObjectBytes) {

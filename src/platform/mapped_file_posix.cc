@@ -100,8 +100,8 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   Status map() {
-    void* at = mmap(nullptr, length_ = static_cast<size_t>(before_.st_size), PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE, fd_, 0);
+    length_ = static_cast<size_t>(before_.st_size);
+    void* at = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
     if (at == MAP_FAILED) return Status::Error(errno);
     data_ = static_cast<char*>(at);
     slot_->length.store(length_, std::memory_order_relaxed);

@@ -68,8 +68,8 @@ int withNewName(int folder, Create create) {
 // disk before the rename returns, so that a crash of the system cannot
 // leave an empty file where a full one stood (its auto_da_alloc), which
 // makes a run that writes over its last output much slower than one that
-// writes a new file. An exchange is no rename over a file, and the old file,
-// removed after it, took no part in the rename.
+// writes a new file. ext4 does no such thing for an exchange, and the old
+// file is removed by its own call afterwards.
 bool exchangeNames(int folder, const char* from, const char* to) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
   return renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0;
