@@ -25,7 +25,7 @@ bool in(std::string_view set, char c) {
 // beside it.
 class Reader {
  public:
-  Reader(const std::string& text, std::vector<size_t>& spares) : text_(text), spares_(spares) {}
+  Reader(const std::string& text, std::vector<size_t>& leftOut) : text_(text), leftOut_(leftOut) {}
 
   bool atEnd() const { return atEnd_; }
   const std::string& transcript() const { return transcript_; }
@@ -67,15 +67,15 @@ class Reader {
   }
 
   // After a ")" that closes an attribute list: blanks and tabs go to the
-  // transcript, the next character is the spare one.
-  void readSpare() {
+  // transcript, the next character is the one left out.
+  void readLeftOut() {
     char c;
     while (!atEnd_ && read(c)) {
       if (c == ' ' || c == '\t') {
         transcript_.push_back(c);
         continue;
       }
-      spares_.push_back(pos_ - 1);
+      leftOut_.push_back(pos_ - 1);
       return;
     }
   }
@@ -91,7 +91,7 @@ class Reader {
   }
 
   const std::string& text_;
-  std::vector<size_t>& spares_;
+  std::vector<size_t>& leftOut_;
   size_t pos_ = 0;
   bool atEnd_ = false;
   std::string transcript_;
@@ -112,7 +112,7 @@ void readAttributeList(Reader& reader, ModelRelation& work) {
       token = kept;
     }
     if (closed == 1) {
-      reader.readSpare();
+      reader.readLeftOut();
       break;
     }
     ModelAttr a;
@@ -120,7 +120,7 @@ void readAttributeList(Reader& reader, ModelRelation& work) {
     closed = reader.scanType(token);
     a.type = token;
     work.attrs.push_back(a);
-    if (closed == 1) reader.readSpare();
+    if (closed == 1) reader.readLeftOut();
   }
 }
 
@@ -297,7 +297,7 @@ class Join {
 ModelRun runModel(std::string_view raw, const ModelLimits& limits) {
   ModelRun run;
   run.folded = foldCrLf(raw);
-  Reader reader(run.folded, run.spares);
+  Reader reader(run.folded, run.leftOut);
   std::string queryName;
   readInput(reader, run, queryName);
   run.console = queryName + "\nHello World\n";

@@ -10,7 +10,7 @@
 // target to hold the program against: one character at a time, values as
 // plain strings, joins as nested loops over materialised tuples. It shares no
 // code with the program, so a fault in the program's buffering, views,
-// tuple streams or join index shows as a difference.
+// tuple runs, join index or pipeline shows as a difference.
 
 struct ModelAttr {
   std::string name;
@@ -41,7 +41,7 @@ struct ModelRun {
   bool tooBig = false;  // a limit was reached; nothing below is meaningful
 
   std::string folded;          // the input after CR LF folding
-  std::vector<size_t> spares;  // positions in `folded` read beside the transcript
+  std::vector<size_t> leftOut;  // positions in `folded` read beside the transcript
   std::vector<std::string> queryList;
   std::vector<ModelRelation> relations;
   ModelRelation result;

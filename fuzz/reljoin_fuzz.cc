@@ -4,7 +4,7 @@
 // does not:
 //   - the whole input is read;
 //   - the output file begins with the transcript: the input after CR LF
-//     folding less the spare characters, each of which directly follows a
+//     folding less the left-out characters, each of which directly follows a
 //     ")" of the transcript, or blanks and tabs after one, and is itself no
 //     blank or tab;
 //   - then come one line break, a header line "result(...)" and tuple lines,
@@ -36,10 +36,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "input/clean_lines.h"
 #include "input/input_text.h"
-#include "input/line_ends.h"
-#include "join/worker_pool.h"
+#include "input/prepare_input.h"
+#include "pool/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/string_file.h"
 #include "platform/input_file.h"
@@ -97,7 +96,7 @@ size_t fieldCount(std::string_view tuple) {
 
 // The positions of the input that the transcript left out, from the pieces
 // that InputText gives (views into its own bytes).
-std::vector<size_t> leftOut(const InputText& inpf) {
+std::vector<size_t> leftOutOf(const InputText& inpf) {
   const char* base = inpf.text().data();
   const size_t size = inpf.text().size();
   std::vector<size_t> out;
@@ -116,7 +115,7 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A spare character directly follows a ")" that is in the transcript, with
+// A left-out character directly follows a ")" that is in the transcript, with
 // only blanks and tabs between them, and is neither a blank nor a tab.
 // The warnings: their form, their order, their bound, and a warning for
 // each name with no block in `modelDiag` (the model's own lines, one
@@ -173,21 +172,21 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t
   }
 }
 
-void checkSpares(const std::string& folded, const std::vector<size_t>& spares) {
-  for (size_t i = 0; i < spares.size(); ++i) {
-    const size_t p = spares[i];
+void checkLeftOut(const std::string& folded, const std::vector<size_t>& leftOut) {
+  for (size_t i = 0; i < leftOut.size(); ++i) {
+    const size_t p = leftOut[i];
     size_t j = p;
     while (j > 0 && (folded[j - 1] == ' ' || folded[j - 1] == '\t')) --j;
     const char* broke = nullptr;
     if (folded[p] == ' ' || folded[p] == '\t') {
-      broke = "a spare character is no blank or tab";
+      broke = "a left-out character is no blank or tab";
     } else if (j == 0 || folded[j - 1] != ')') {
-      broke = "a spare character follows a \")\"";
-    } else if (i > 0 && spares[i - 1] == j - 1) {
-      broke = "the \")\" before a spare is in the transcript";
+      broke = "a left-out character follows a \")\"";
+    } else if (i > 0 && leftOut[i - 1] == j - 1) {
+      broke = "the \")\" before a left-out character is in the transcript";
     }
     if (broke != nullptr) {
-      broken(broke, "spare at byte " + std::to_string(p) + " in \"" +
+      broken(broke, "left out at byte " + std::to_string(p) + " in \"" +
                         printable(std::string_view(folded).substr(p > 40 ? p - 40 : 0, 60)) + "\"");
     }
   }
@@ -235,8 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ModelRun model = runModel(raw, ModelLimits());
   if (model.tooBig) return 0;
 
-  std::string bytes = raw;
-  foldLineEnds(bytes);
+  static WorkerPool oneThread(1);
+  InputText inpf = prepareInput(raw, oneThread);
+  const std::string bytes(inpf.text());
   checkEqual(model.folded, bytes, "CR LF folding");
 
   // One stream for all runs: its 1 MB buffer, made anew for every input,
@@ -246,10 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static OutputStream outf(file);
   file.contents.clear();
   const std::string& written = file.contents;
-  InputText inpf(bytes);
   std::ostringstream console;
   std::ostringstream diag;
-  static WorkerPool oneThread(1);
   runPhases(inpf, "input", outf, console, diag, oneThread);
   outf.flush();
   check(outf.status().ok(), "every write succeeds");
@@ -261,19 +259,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static StringFile fileAgain;
     static OutputStream outfAgain(fileAgain);
     static WorkerPool threeThreads(3, 7);
-    const ParallelRun parallel = [](size_t n, const std::function<void(size_t)>& task) {
-      threeThreads.run(n, [&task](int, size_t i) { task(i); });
-    };
     InputBytes mapped;
     FileIdentity identity;
     const std::string& path = inputFile(raw);
-    check(readInputFile(path.c_str(), parallel, mapped, identity).ok(), "the input file is read");
-    mapped.size = foldLineEnds(mapped.data, mapped.size, parallel);
-    checkEqual(bytes, std::string(mapped.data, mapped.size), "CR LF folding where the file lies");
+    check(readInputFile(path.c_str(), onThreadsOf(threeThreads), mapped, identity).ok(),
+          "the input file is read");
+    InputText again = prepareInput(mapped, threeThreads);
+    checkEqual(bytes, std::string(again.text()), "CR LF folding where the file lies");
     fileAgain.contents.clear();
     const std::string& writtenAgain = fileAgain.contents;
-    InputText again(mapped.owner, std::string_view(mapped.data, mapped.size));
-    again.setCleanLines(CleanLines(again.text(), threeThreads.lineScanBytes(), parallel));
     std::ostringstream consoleAgain;
     std::ostringstream diagAgain;
     runPhases(again, "input", outfAgain, consoleAgain, diagAgain, threeThreads);
@@ -286,8 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Properties that need no second rendering.
   check(inpf.atEnd() && inpf.rest().empty(), "the whole input is read");
-  const std::vector<size_t> spares = leftOut(inpf);
-  checkSpares(bytes, spares);
+  const std::vector<size_t> leftOut = leftOutOf(inpf);
+  checkLeftOut(bytes, leftOut);
   std::string transcript;
   for (std::string_view piece : inpf.transcript()) transcript.append(piece);
   if (written.compare(0, transcript.size(), transcript) != 0) {
@@ -304,10 +298,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(block.back() == '\n', "the output file ends with a line break");
 
   // Properties against the second rendering.
-  if (spares != model.spares) {
+  if (leftOut != model.leftOut) {
     broken(
-        "spare characters are the ones the rules give",
-        std::to_string(spares.size()) + " spares, expected " + std::to_string(model.spares.size()));
+        "left-out characters are the ones the rules give",
+        std::to_string(leftOut.size()) + " left out, expected " + std::to_string(model.leftOut.size()));
   }
   checkEqual(model.output, written, "output file");
   checkEqual(model.console, console.str(), "console");

@@ -16,9 +16,9 @@
 #include "command_line.h"
 #include "console_texts.h"
 #include "input/input_failure.h"
-#include "input/input_text.h"
-#include "input/line_ends.h"
-#include "join/pool_settings.h"
+#include "input/prepare_input.h"
+#include "pool/pool_settings.h"
+#include "pool/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/progress.h"
 #include "platform/console.h"
@@ -75,8 +75,8 @@ class DroppedConsole : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-Status readInput(const ProgramArgument& input, const ParallelRun& parallel, InputBytes& bytes,
-                 FileIdentity& identity) {
+Status readInputBytes(const ProgramArgument& input, const ParallelRun& parallel, InputBytes& bytes,
+                      FileIdentity& identity) {
   if (input.path == kStandardStream) return readStandardInput(bytes, identity);
   return readInputFile(input.path.c_str(), parallel, bytes, identity);
 }
@@ -90,7 +90,10 @@ Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdenti
   return file.open(output.path, inputIdentity);
 }
 
-int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm form) {
+// The whole run once the command line has named the files: reads INPUT,
+// opens OUTPUT, joins, and puts the output in place; the exit status.
+int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output,
+                     OutputForm form) {
   // The names as the messages on standard error quote them.
   const std::string inputPath = shownOnError(input.shown);
   const std::string outputPath = shownOnError(output.shown);
@@ -110,13 +113,10 @@ int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm 
   // word; within the budget it fails as out of memory instead.
   setLargeBlockBudget(roomBeforeKillBytes());
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
-  const ParallelRun parallel = [&pool](size_t n, const std::function<void(size_t)>& task) {
-    pool->run(n, [&task](int, size_t i) { task(i); });
-  };
   InputBytes bytes;
   FileIdentity inputIdentity;
   std::optional<RunStats::Phase> reading(std::in_place, "reading");
-  if (Status read = readInput(input, parallel, bytes, inputIdentity); !read.ok()) {
+  if (Status read = readInputBytes(input, onThreadsOf(*pool), bytes, inputIdentity); !read.ok()) {
     return fail(inputFailureText(inputPath, read, bytes));
   }
   OutputFile outputFile;
@@ -127,14 +127,7 @@ int run(const ProgramArgument& input, const ProgramArgument& output, OutputForm 
     }
     return fail("cannot open output file '" + outputPath + "': " + opened.text());
   }
-  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
-  reading.reset();
-  InputText inpf(std::move(bytes.owner), std::string_view(bytes.data, bytes.size));
-  // Worth threads only when the input makes several pieces.
-  if (inpf.text().size() >= 2 * pool->lineScanBytes()) {
-    RunStats::Phase phase("line scan");
-    inpf.setCleanLines(CleanLines(inpf.text(), pool->lineScanBytes(), parallel));
-  }
+  InputText inpf = prepareInput(bytes, *pool, &reading);
   // Folding and the line scan have been over every byte: a change from
   // before them stops the run before it says a word.
   if (inputChanged(bytes)) {
@@ -203,7 +196,7 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   const ProgramArgument& input = args[line.input];
   const ProgramArgument& output = args[line.output];
   try {
-    return run(input, output, line.form);
+    return joinFileIntoFile(input, output, line.form);
   } catch (const std::length_error& tooLarge) {
     return fail("cannot join input file '" + shownOnError(input.shown) + "': " + tooLarge.what());
   } catch (const std::bad_alloc&) {

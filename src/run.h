@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "input/input_text.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/write_result.h"
 

@@ -6,6 +6,7 @@
 
 #include "input/char_classes.h"
 #include "input/line_scan.h"
+#include "pool/worker_pool.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ void forEachPiece(size_t n, size_t bytes, const ParallelRun& parallel,
 }
 
 }  // namespace
+
+size_t CleanLines::pieceBytesFor(size_t morselBytes) {
+  return morselBytes < WorkerPool::kMorselBytes ? std::max<size_t>(64, morselBytes * 16)
+                                                : size_t{1} << 20;
+}
 
 CleanLines::CleanLines(std::string_view text, size_t bytes, const ParallelRun& parallel)
     : bytes_(bytes == 0 ? 1 : bytes), pieces_(text.size() / bytes_ + 1) {

@@ -27,6 +27,10 @@ class CleanLines {
   // of `parallel`.
   CleanLines(std::string_view text, size_t bytes, const ParallelRun& parallel);
 
+  // The piece size for a pool with morsels of `morselBytes`: a megabyte,
+  // or tiny with the tiny morsels of tests, so that they cross pieces too.
+  static size_t pieceBytesFor(size_t morselBytes);
+
   // When `at` is where a clean piece begins and its lines have `commas`
   // commas each: sets `end` to where the clean lines from `at` end (past the
   // last one's line feed; this may take in the pieces that follow) and

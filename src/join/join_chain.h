@@ -10,7 +10,7 @@
 
 #include "join/prepared_stages.h"
 #include "join/row_tally.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/relation.h"
 #include "model/row_count.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "join/line_split.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
 #include "platform/huge_allocator.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "join/prepared_stages.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/relation.h"
 
 // What the shared-name test finds out about joining a block to the result

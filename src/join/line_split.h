@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
 
 // Cutting a run of tuple texts into morsels that threads take one at a time

@@ -9,7 +9,7 @@
 
 #include "join/prepared_stages.h"
 #include "join/row_buffer.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
 
 // Making the rows of a tuple list.

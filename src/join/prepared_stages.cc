@@ -8,6 +8,15 @@
 
 namespace {
 
+// Bytes of tuple text that one part of a join index takes at most.
+constexpr size_t kIndexPartBytes = size_t{1} << 30;
+
+// The part size for a pool with morsels of `morselBytes`: tests that make
+// tiny morsels make tiny parts too, so that they look keys up in several.
+size_t indexPartBytes(size_t morselBytes) {
+  return morselBytes < WorkerPool::kMorselBytes ? morselBytes * 16 : kIndexPartBytes;
+}
+
 // The texts in `lines`, which holds at least one.
 size_t lineCount(std::string_view lines) {
   return 1 + static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
@@ -35,9 +44,9 @@ PreparedJoin prepareJoin(const JoinStage& join, WorkerPool& pool) {
   }
   // A run that one index can hold gets one, so that a lookup probes one
   // table; a larger one is cut into parts, each within an index's limits.
-  const bool whole = join.right.size <= JoinIndex::kMaxBytes &&
-                     pool.indexPartBytes() >= WorkerPool::kDefaultIndexPartBytes;
-  const size_t partBytes = whole ? join.right.size + 1 : pool.indexPartBytes();
+  const size_t mostBytes = indexPartBytes(pool.morselBytes());
+  const bool whole = join.right.size <= JoinIndex::kMaxBytes && mostBytes >= kIndexPartBytes;
+  const size_t partBytes = whole ? join.right.size + 1 : mostBytes;
   const size_t parts = morselCount(join.right, partBytes);
   for (size_t c = 0; c < parts; ++c) {
     std::string_view texts = morselLines(join.right, partBytes, c);

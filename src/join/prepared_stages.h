@@ -11,7 +11,7 @@
 
 #include "join/join_index.h"
 #include "join/row_tally.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
 
 // What making rows needs of a stage (model/tuple_list.h) beyond the stage

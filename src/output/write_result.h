@@ -3,7 +3,7 @@
 
 #include "input/input_text.h"
 #include "join/prepared_stages.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 #include "model/relation.h"
 #include "output/output_stream.h"
 

@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "input/line_ends.h"
+#include "input/prepare_input.h"
 #include "support/read_whole.h"
+#include "support/test_pool.h"
 
 namespace {
 
 using std::string_literals::operator""s;
 
-std::string warningsOf(std::string bytes) {
-  foldLineEnds(bytes);
-  InputText in(bytes);
+// As the program reads an input: folded, its clean lines found on the
+// tests' pool, which with tiny morsels cuts even these inputs into pieces.
+std::string warningsOf(const std::string& bytes) {
+  InputText in = prepareInput(bytes, testPool());
   return readWhole(in).warnings;
 }
 

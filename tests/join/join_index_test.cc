@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "join/key_hash.h"
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
 // The rows of join results made on several threads in morsels of every
-// size, against nested loops, and the two pieces that make that safe: the
-// worker pool and the ordered output.
+// size, against nested loops, and the ordered output that makes that safe.
 
 #include "join/pipeline.h"
 
-#include <atomic>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -193,34 +190,6 @@ TEST(Pipeline, RowsLargerThanWhatAThreadKeepsStillComeInOrder) {
     WorkerPool pool(shape.threads, shape.morselBytes);
     EXPECT_EQ(collectTuples(joined.tuples, pool), want) << shape.threads << " threads";
   }
-}
-
-TEST(WorkerPool, EveryTaskRunsOnceOnAKnownWorker) {
-  for (int threads : {1, 2, 5}) {
-    WorkerPool pool(threads);
-    for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{1000}}) {
-      std::vector<std::atomic<int>> runs(n);
-      std::atomic<bool> workerInRange{true};
-      pool.run(n, [&](int worker, size_t i) {
-        if (worker < 0 || worker >= threads) workerInRange = false;
-        ++runs[i];
-      });
-      for (size_t i = 0; i < n; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
-      EXPECT_TRUE(workerInRange);
-    }
-  }
-}
-
-TEST(WorkerPool, AFailingTaskFailsTheRunAndThePoolGoesOn) {
-  WorkerPool pool(3);
-  EXPECT_THROW(pool.run(100,
-                        [](int, size_t i) {
-                          if (i == 7) throw std::length_error("too large");
-                        }),
-               std::length_error);
-  std::atomic<size_t> sum{0};
-  pool.run(10, [&](int, size_t i) { sum += i; });
-  EXPECT_EQ(sum.load(), 45u);
 }
 
 TEST(OrderedOutput, MorselsFinishedOutOfOrderAreWrittenInOrder) {

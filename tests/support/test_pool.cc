@@ -3,7 +3,7 @@
 #include <iostream>
 #include <memory>
 
-#include "join/pool_settings.h"
+#include "pool/pool_settings.h"
 
 WorkerPool& testPool() {
   static std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);

@@ -1,7 +1,7 @@
 #ifndef RELJOIN_TESTS_SUPPORT_TEST_POOL_H_
 #define RELJOIN_TESTS_SUPPORT_TEST_POOL_H_
 
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 
 // The pool that the tests' environment asks for (RELJOIN_THREADS,
 // RELJOIN_TEST_MORSEL_BYTES), as the program makes it: running the suite

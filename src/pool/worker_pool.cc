@@ -1,6 +1,6 @@
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 
-#include "join/thread_start.h"
+#include "pool/thread_start.h"
 
 WorkerPool::WorkerPool(int threads, size_t morselBytes)
     : threads_(threads < 1 ? 1 : threads), morselBytes_(morselBytes == 0 ? 1 : morselBytes) {}
@@ -16,12 +16,12 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::startThreads() {
   // A system that refuses a thread leaves fewer helpers; the work is the
-  // same, only slower.
+  // same, only slower, so the refusal is no failure of the run.
   startsTried_ = true;
   pool_.reserve(static_cast<size_t>(threads_ - 1));
   for (int w = 1; w < threads_; ++w) {
     std::thread t;
-    if (!tryStartThread(t, [this, w] { workerLoop(w); })) break;
+    if (!startThread(t, [this, w] { workerLoop(w); }).ok()) break;
     pool_.push_back(std::move(t));
   }
 }
@@ -119,4 +119,10 @@ void WorkerPool::workerLoop(int worker) {
     lock.lock();
     if (--busy_ == 0) done_.notify_all();
   }
+}
+
+ParallelRun onThreadsOf(WorkerPool& pool) {
+  return [&pool](size_t n, const std::function<void(size_t)>& task) {
+    pool.run(n, [&task](int, size_t i) { task(i); });
+  };
 }

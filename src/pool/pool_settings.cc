@@ -1,4 +1,4 @@
-#include "join/pool_settings.h"
+#include "pool/pool_settings.h"
 
 #include <cstdlib>
 #include <string>

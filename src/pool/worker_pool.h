@@ -1,7 +1,6 @@
-#ifndef RELJOIN_JOIN_WORKER_POOL_H_
-#define RELJOIN_JOIN_WORKER_POOL_H_
+#ifndef RELJOIN_POOL_WORKER_POOL_H_
+#define RELJOIN_POOL_WORKER_POOL_H_
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -10,7 +9,10 @@
 #include <thread>
 #include <vector>
 
-// The threads that make a join's rows and build its indexes. The calling
+#include "platform/input_bytes.h"
+
+// The threads that read and fold the input, scan it for clean lines, build
+// the join's indexes and make its rows. The calling
 // thread is one of them: a pool of one thread starts no thread at all, and
 // the others start only when work first comes in more than one piece, so a
 // small input never pays for them.
@@ -37,18 +39,6 @@ class WorkerPool {
                                                     : static_cast<int>(morsels > 0 ? morsels : 1);
   }
   size_t morselBytes() const { return morselBytes_; }
-  // Bytes of input that one task of the scan for clean lines takes
-  // (input/clean_lines.h); tiny with tiny morsels, as for the index parts.
-  size_t lineScanBytes() const {
-    return morselBytes_ < kMorselBytes ? std::max<size_t>(64, morselBytes_ * 16) : size_t{1} << 20;
-  }
-  // Bytes of tuple text that one part of a join index takes at most. Tests
-  // that make tiny morsels make tiny parts too, so that they look keys up in
-  // several.
-  size_t indexPartBytes() const {
-    return morselBytes_ < kMorselBytes ? morselBytes_ * 16 : kDefaultIndexPartBytes;
-  }
-  static constexpr size_t kDefaultIndexPartBytes = size_t{1} << 30;
 
   // Calls task(worker, i) once for every i in [0, n), in increasing order of
   // i as threads become free, with `worker` in [0, threads()) naming the
@@ -92,4 +82,9 @@ class WorkerPool {
   bool sideTaken_ = false;      // a thread runs side_
 };
 
-#endif  // RELJOIN_JOIN_WORKER_POOL_H_
+// Runs tasks on `pool`'s threads for the code below the pool (reading,
+// folding, the line scan), which knows no pool. `pool` must outlive the
+// answer.
+ParallelRun onThreadsOf(WorkerPool& pool);
+
+#endif  // RELJOIN_POOL_WORKER_POOL_H_

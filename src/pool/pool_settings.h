@@ -1,10 +1,10 @@
-#ifndef RELJOIN_JOIN_POOL_SETTINGS_H_
-#define RELJOIN_JOIN_POOL_SETTINGS_H_
+#ifndef RELJOIN_POOL_POOL_SETTINGS_H_
+#define RELJOIN_POOL_POOL_SETTINGS_H_
 
 #include <memory>
 #include <ostream>
 
-#include "join/worker_pool.h"
+#include "pool/worker_pool.h"
 
 // Threads that RELJOIN_THREADS may ask for; more are taken as this many.
 constexpr int kMaxThreads = 256;
@@ -16,4 +16,4 @@ constexpr int kMaxThreads = 256;
 // the program is linked with it.
 std::unique_ptr<WorkerPool> poolFromEnvironment(std::ostream& diag);
 
-#endif  // RELJOIN_JOIN_POOL_SETTINGS_H_
+#endif  // RELJOIN_POOL_POOL_SETTINGS_H_

@@ -1,0 +1,31 @@
+#include "input/prepare_input.h"
+
+#include <memory>
+
+#include "input/clean_lines.h"
+#include "input/line_ends.h"
+#include "platform/huge_allocator.h"
+
+InputText prepareInput(InputBytes& bytes, WorkerPool& pool,
+                       std::optional<RunStats::Phase>* reading) {
+  const ParallelRun parallel = onThreadsOf(pool);
+  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
+  if (reading != nullptr) reading->reset();
+  InputText text(bytes.owner, std::string_view(bytes.data, bytes.size));
+  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
+  // Worth threads only when the input makes several pieces.
+  if (text.text().size() >= 2 * pieceBytes) {
+    RunStats::Phase phase("line scan");
+    text.setCleanLines(CleanLines(text.text(), pieceBytes, parallel));
+  }
+  return text;
+}
+
+InputText prepareInput(std::string_view raw, WorkerPool& pool) {
+  auto copy = std::make_shared<ByteBuffer>(raw.begin(), raw.end());
+  InputBytes bytes;
+  bytes.data = copy->data();
+  bytes.size = copy->size();
+  bytes.owner = std::move(copy);
+  return prepareInput(bytes, pool);
+}
