@@ -40,7 +40,7 @@ struct ModelLimits {
 struct ModelRun {
   bool tooBig = false;  // a limit was reached; nothing below is meaningful
 
-  std::string folded;          // the input after CR LF folding
+  std::string folded;           // the input after CR LF folding
   std::vector<size_t> leftOut;  // positions in `folded` read beside the transcript
   std::vector<std::string> queryList;
   std::vector<ModelRelation> relations;

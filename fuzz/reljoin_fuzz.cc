@@ -38,10 +38,10 @@
 
 #include "input/input_text.h"
 #include "input/prepare_input.h"
-#include "pool/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/string_file.h"
 #include "platform/input_file.h"
+#include "pool/worker_pool.h"
 #include "reference_model.h"
 #include "run.h"
 
@@ -299,9 +299,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Properties against the second rendering.
   if (leftOut != model.leftOut) {
-    broken(
-        "left-out characters are the ones the rules give",
-        std::to_string(leftOut.size()) + " left out, expected " + std::to_string(model.leftOut.size()));
+    broken("left-out characters are the ones the rules give",
+           std::to_string(leftOut.size()) + " left out, expected " +
+               std::to_string(model.leftOut.size()));
   }
   checkEqual(model.output, written, "output file");
   checkEqual(model.console, console.str(), "console");

@@ -17,8 +17,6 @@
 #include "console_texts.h"
 #include "input/input_failure.h"
 #include "input/prepare_input.h"
-#include "pool/pool_settings.h"
-#include "pool/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/progress.h"
 #include "platform/console.h"
@@ -32,6 +30,8 @@
 #include "platform/signals.h"
 #include "platform/status.h"
 #include "platform/test_knobs.h"
+#include "pool/pool_settings.h"
+#include "pool/worker_pool.h"
 #include "run.h"
 
 namespace {
@@ -92,8 +92,7 @@ Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdenti
 
 // The whole run once the command line has named the files: reads INPUT,
 // opens OUTPUT, joins, and puts the output in place; the exit status.
-int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output,
-                     OutputForm form) {
+int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output, OutputForm form) {
   // The names as the messages on standard error quote them.
   const std::string inputPath = shownOnError(input.shown);
   const std::string outputPath = shownOnError(output.shown);

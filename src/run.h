@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "input/input_text.h"
-#include "pool/worker_pool.h"
 #include "output/output_stream.h"
 #include "output/write_result.h"
+#include "pool/worker_pool.h"
 
 // Everything between opening the files and the closing text: reads the query
 // and the blocks from `inpf`, writes console lines 2 and 3 and the pair

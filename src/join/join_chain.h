@@ -10,9 +10,9 @@
 
 #include "join/prepared_stages.h"
 #include "join/row_tally.h"
-#include "pool/worker_pool.h"
 #include "model/relation.h"
 #include "model/row_count.h"
+#include "pool/worker_pool.h"
 
 // What one query entry after the first did to the result, for the warnings
 // and the stats: the rows are those of lists watched in the prepared

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "join/line_split.h"
-#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
 #include "platform/huge_allocator.h"
+#include "pool/worker_pool.h"
 
 // A hash index over the tuple texts of one run, keyed by the values at the
 // `key` field positions.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "join/prepared_stages.h"
-#include "pool/worker_pool.h"
 #include "model/relation.h"
+#include "pool/worker_pool.h"
 
 // What the shared-name test finds out about joining a block to the result
 // so far: everything a join step needs, so that the steps only read their

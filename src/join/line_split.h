@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
+#include "pool/worker_pool.h"
 
 // Cutting a run of tuple texts into morsels that threads take one at a time
 // (the words are explained in join/pipeline.h). Morsel c holds the texts

@@ -9,8 +9,8 @@
 
 #include "join/prepared_stages.h"
 #include "join/row_buffer.h"
-#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
+#include "pool/worker_pool.h"
 
 // Making the rows of a tuple list.
 //

@@ -11,8 +11,8 @@
 
 #include "join/join_index.h"
 #include "join/row_tally.h"
-#include "pool/worker_pool.h"
 #include "model/tuple_list.h"
+#include "pool/worker_pool.h"
 
 // What making rows needs of a stage (model/tuple_list.h) beyond the stage
 // itself: built once from it, before any row reaches it, and only read from

@@ -3,9 +3,9 @@
 
 #include "input/input_text.h"
 #include "join/prepared_stages.h"
-#include "pool/worker_pool.h"
 #include "model/relation.h"
 #include "output/output_stream.h"
+#include "pool/worker_pool.h"
 
 // What the output file holds.
 enum class OutputForm {
