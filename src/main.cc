@@ -198,6 +198,9 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
     return joinFileIntoFile(input, output, line.form);
   } catch (const std::length_error& tooLarge) {
     return fail("cannot join input file '" + shownOnError(input.shown) + "': " + tooLarge.what());
+  } catch (const std::logic_error& fault) {
+    // A fault of the program's own: said as one, never as the input's.
+    return fail(std::string("internal error: ") + fault.what());
   } catch (const std::bad_alloc&) {
   }
   return fail("out of memory joining input file '" + shownOnError(input.shown) +

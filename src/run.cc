@@ -34,10 +34,10 @@ size_t transcriptBytes(const InputText& inpf) {
 
 // The transcript is most of the output file; writing it and preparing the
 // join's stages (building its indexes) need each other's nothing, so with
-// threads to spare they run side by side. Adds the stages of `result` to
-// `prepared`.
-void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, const Relation& result,
-                                  WorkerPool& pool, PreparedStages& prepared) {
+// threads to spare they run side by side. Prepares the rows of `result`
+// (prepareRows).
+void writeTranscriptWhilePreparing(const InputText& inpf, OutputStream& outf, ChainResult& result,
+                                   WorkerPool& pool) {
   std::exception_ptr failed;
   // Begun here, before the indexes' phases, so that its stats line comes
   // before theirs whichever thread ends first.
@@ -57,7 +57,7 @@ void writeTranscriptWhileIndexing(const InputText& inpf, OutputStream& outf, con
                       pool.startBeside(write);
   if (!beside) write();
   try {
-    prepared.add(result.tuples, pool);
+    prepareRows(result, pool);
   } catch (...) {
     if (beside) pool.waitBeside();
     throw;
@@ -95,34 +95,32 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
     notes.warnings.write(inpf.text(), inputName, diag);
   }
 
-  Relation result;
-  // What making the result's rows needs beyond its stages, made once each.
-  PreparedStages prepared;
-  std::vector<JoinStep> steps;
+  ChainResult result;
   {
     RunStats::Phase phase("join plan");
-    result = evaluateJoinChain(queryList, relations, pool, console, prepared, &steps);
+    result = evaluateJoinChain(queryList, relations, pool, console);
   }
+  const RowTally& tally = result.prepared.tally();
   // A product's size is known before its rows are made, and a warning about
   // it is worth most while there is still time to stop the run.
-  writeStepWarnings(steps, prepared.tally(), false, queryList, notes, inpf, inputName, diag);
+  writeStepWarnings(result.steps, tally, false, queryList, notes, inpf, inputName, diag);
   progressPhase(ProgressPhase::kWriting);
   if (form == OutputForm::kTranscript) {
-    writeTranscriptWhileIndexing(inpf, outf, result, pool, prepared);
+    writeTranscriptWhilePreparing(inpf, outf, result, pool);
   } else {
-    prepared.add(result.tuples, pool);
+    prepareRows(result, pool);
   }
   // Every value is a piece of the input: an input without a double quote
   // or a carriage return leaves the CSV nothing to quote in any row.
   const bool plainValues = form == OutputForm::kCsv && !mayNeedQuotes(inpf.text());
   {
     RunStats::Phase phase("rows");
-    writeResult(result, outf, pool, prepared, form, plainValues);
+    writeResult(result.relation, outf, pool, result.prepared, form, plainValues);
   }
   progressPhase(ProgressPhase::kTalking);
-  writeStepWarnings(steps, prepared.tally(), true, queryList, notes, inpf, inputName, diag);
+  writeStepWarnings(result.steps, tally, true, queryList, notes, inpf, inputName, diag);
   if (runStats().enabled()) {
-    for (std::string& line : stepStatsLines(steps, prepared.tally(), queryList)) {
+    for (std::string& line : stepStatsLines(result.steps, tally, queryList)) {
       runStats().addLine(std::move(line));
     }
   }

@@ -77,12 +77,14 @@ struct ChainRun {
 // products of more than `limit` rows worth a warning.
 void run(const std::vector<Relation>& relations, uint64_t limit, ChainRun& r) {
   std::ostringstream console;
-  const Relation result =
-      evaluateJoinChain(kQuery, relations, testPool(), console, r.prepared, &r.steps);
+  ChainResult result = evaluateJoinChain(kQuery, relations, testPool(), console);
+  r.prepared = result.prepared;
+  r.steps = result.steps;
   InputWarnings before;
   warnAboutSteps(r.steps, r.prepared.tally(), false, kQuery, kEntries, before, limit);
   r.before = written(before);
-  writeRows(result.tuples, r.prepared, testPool(), [](std::string_view) {});
+  prepareRows(result, testPool());
+  writeRows(result.relation.tuples, result.prepared, testPool(), [](std::string_view) {});
   InputWarnings after;
   warnAboutSteps(r.steps, r.prepared.tally(), true, kQuery, kEntries, after, limit);
   r.after = written(after);

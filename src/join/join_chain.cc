@@ -23,12 +23,13 @@ void addShared(const Relation& result, const JoinPlan& plan, std::vector<std::st
 
 }  // namespace
 
-Relation evaluateJoinChain(const std::vector<std::string>& queryList,
-                           const std::vector<Relation>& relations, WorkerPool& pool,
-                           std::ostream& console, PreparedStages& prepared,
-                           std::vector<JoinStep>* steps) {
-  Relation result;
-  if (queryList.empty()) return result;
+ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
+                              const std::vector<Relation>& relations, WorkerPool& pool,
+                              std::ostream& console) {
+  ChainResult chain;
+  if (queryList.empty()) return chain;
+  Relation& result = chain.relation;
+  PreparedStages& prepared = chain.prepared;
 
   for (const Relation& block : relations) {
     if (block.name == queryList[0]) {
@@ -37,7 +38,7 @@ Relation evaluateJoinChain(const std::vector<std::string>& queryList,
     }
   }
   RowTally& tally = prepared.tally();
-  RowTally::ListId before = steps != nullptr ? tally.watch(result.tuples) : 0;
+  RowTally::ListId before = tally.watch(result.tuples);
 
   for (size_t i = 1; i < queryList.size(); ++i) {
     JoinStep step;
@@ -64,30 +65,32 @@ Relation evaluateJoinChain(const std::vector<std::string>& queryList,
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
         // What earlier products of the name made is dropped.
-        result = naturalJoinStep(result, block, plan, pool, &prepared);
+        result = naturalJoinStep(result, block, plan, pool, prepared);
         next = result;
         productRows.clear();
       } else {
         ++step.products;
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
-        Relation product = productStep(result, block, pool, &prepared);
+        Relation product = productStep(result, block, pool, prepared);
         next.attrs = std::move(product.attrs);
         next.tuples.appendList(product.tuples);
         productRows.appendList(product.tuples);
       }
     }
     result = std::move(next);
-    if (steps != nullptr) {
-      step.result = tally.watch(result.tuples);
-      step.productRows = tally.watch(productRows);
-      step.productRowsBeforeMaking = rowsWithoutMaking(productRows);
-      before = step.result;
-      steps->push_back(std::move(step));
-    }
+    step.result = tally.watch(result.tuples);
+    step.productRows = tally.watch(productRows);
+    step.productRowsBeforeMaking = rowsWithoutMaking(productRows);
+    before = step.result;
+    chain.steps.push_back(std::move(step));
     // A stage that no tuple of the result passes through any more is never
     // needed again; its index would only take memory.
     prepared.keepOnly(result.tuples);
   }
-  return result;
+  return chain;
+}
+
+void prepareRows(ChainResult& result, WorkerPool& pool) {
+  result.prepared.add(result.relation.tuples, pool);
 }

@@ -38,24 +38,34 @@ struct JoinStep {
   std::optional<RowCount> productRowsBeforeMaking;
 };
 
-// Combines the relations named by `queryList`, left to right, and returns
-// the result. The first name takes the first block of that name; each later
-// name takes every block of that name, in file order, joining it to the
-// result so far when an attribute name is shared and forming the product
-// otherwise. Writes the pair trace lines to `console` as it goes. An entry
-// that names no block leaves the result without tuples, the first one
-// without attributes too (the reader's warnings say so, with the line).
-// Reads the blocks only. Tuples are made later (join/pipeline.h), but for
-// those that pass through too many stages, which are made on `pool`'s
-// threads; the stages prepared for that which the result still has are
-// left in `prepared`, for its rows.
-//
-// With `steps`, also says what each entry after the first did, one JoinStep
-// each, in order; their rows are counted in prepared.tally() as they are
-// made.
-Relation evaluateJoinChain(const std::vector<std::string>& queryList,
-                           const std::vector<Relation>& relations, WorkerPool& pool,
-                           std::ostream& console, PreparedStages& prepared,
-                           std::vector<JoinStep>* steps = nullptr);
+// A chain's result: the relation, which the pipeline makes the rows of only
+// when they are written, with what that takes.
+struct ChainResult {
+  Relation relation;
+  // The stages of relation's tuples prepared so far; prepareRows() prepares
+  // the rest. Its tally counts each step's rows as they are made.
+  PreparedStages prepared;
+  // What each entry after the first did, one JoinStep each, in order.
+  std::vector<JoinStep> steps;
+};
+
+// Combines the relations named by `queryList`, left to right. The first name
+// takes the first block of that name; each later name takes every block of
+// that name, in file order, joining it to the result so far when an
+// attribute name is shared and forming the product otherwise. Writes the
+// pair trace lines to `console` as it goes. An entry that names no block
+// leaves the result without tuples, the first one without attributes too
+// (the reader's warnings say so, with the line). Reads the blocks only.
+// Tuples are made later (join/pipeline.h), but for those that pass through
+// too many stages, which are made on `pool`'s threads; the stages prepared
+// for that which the result still has are kept in `prepared`.
+ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
+                              const std::vector<Relation>& relations, WorkerPool& pool,
+                              std::ostream& console);
+
+// Prepares, on `pool`'s threads, every stage of the result's tuples that is
+// not prepared yet, so that its rows can be written. Throws
+// std::length_error when a join's right run is more than its index can hold.
+void prepareRows(ChainResult& result, WorkerPool& pool);
 
 #endif  // RELJOIN_JOIN_JOIN_CHAIN_H_

@@ -92,7 +92,7 @@ struct JoinIndex::Build {
 
 namespace {
 
-// The most partitions: their counts per piece of the run stay small.
+// The most partitions: their counts per stretch of the run stay small.
 constexpr size_t kMostPartitions = size_t{1} << 12;
 // Slots whose number within their partition fits in 16 bits.
 constexpr size_t kNarrowSlots = size_t{1} << 16;
@@ -105,14 +105,14 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
     : run_(run), runEnd_(run.data + run.size), key_(key) {
   checkLimits(run, run.count);
   const size_t partitions = choosePartitions(run, run.count, pool);
-  const size_t pieceBytes =
+  const size_t stretchBytes =
       std::max(pool.morselBytes() * 4, run.size / std::max<size_t>(1, kMostCounts / partitions));
   // Every array of the build is sized by the texts as counted here, which
   // a mapped input that changes may make other than the run's own count.
-  const MorselLines pieces(run, pieceBytes, pool);
-  checkLimits(run, pieces.total());
-  Build build(run, pieces.total(), partitions);
-  size_t keys = std::min<size_t>(build.n, hashTexts(build, pieces, pool) / 10 * 11 + 16);
+  const Stretches stretches(run, stretchBytes, pool);
+  checkLimits(run, stretches.total());
+  Build build(run, stretches.total(), partitions);
+  size_t keys = std::min<size_t>(build.n, hashTexts(build, stretches, pool) / 10 * 11 + 16);
   for (;;) {
     sizeTable(build, keys);
     if (partitionSlots_ <= kNarrowSlots) {
@@ -175,10 +175,10 @@ uint32_t JoinIndex::hashIn(size_t p, uint32_t start, std::string_view* values) c
   return (h & ((uint32_t{1} << low) - 1)) | (static_cast<uint32_t>(p) << low);
 }
 
-size_t JoinIndex::hashTexts(Build& build, const MorselLines& pieces, WorkerPool& pool) {
-  // Two passes over the run, a piece per task: the first hashes each text's
+size_t JoinIndex::hashTexts(Build& build, const Stretches& stretches, WorkerPool& pool) {
+  // Two passes over the run, a stretch per task: the first hashes each text's
   // key, notes its partition and counts the texts of each partition in each
-  // piece; the second puts each text's start in its partition's place. On
+  // stretch; the second puts each text's start in its partition's place. On
   // the way, a sketch of how many distinct keys there are, so that the
   // table need not have a slot for every text. A text that the second pass
   // no longer finds (the bytes changed under a mapped input) is the run's
@@ -186,16 +186,16 @@ size_t JoinIndex::hashTexts(Build& build, const MorselLines& pieces, WorkerPool&
   const TupleRun& run = build.run;
   const size_t partitions = build.partitions;
   entries_.reset(build.n == 0 ? 1 : build.n);
-  std::vector<uint32_t> at(pieces.count() * partitions, 0);  // [piece][partition]
+  std::vector<uint32_t> at(stretches.count() * partitions, 0);  // [stretch][partition]
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
   uint16_t* partitionOfText = &build.narrow[0];
-  pool.run(pieces.count(), [&](int worker, size_t c) {
-    size_t i = pieces.firstLine(c);
-    const size_t end = i + pieces.lines(c);
+  pool.run(stretches.count(), [&](int worker, size_t c) {
+    size_t i = stretches.firstLine(c);
+    const size_t end = i + stretches.lines(c);
     KeyValues values(key_.size());
     KeySketch& sketch = sketches[static_cast<size_t>(worker)];
     uint32_t* count = &at[c * partitions];
-    pieces.forEachCountedLine(c, [&](TupleText t) {
+    stretches.forEachCountedLine(c, [&](TupleText t) {
       keyValues(t, key_, values.get());
       const uint32_t h = keyHash(values.get(), key_.size());
       sketch.add(h);
@@ -210,18 +210,18 @@ size_t JoinIndex::hashTexts(Build& build, const MorselLines& pieces, WorkerPool&
   });
   for (size_t p = 0; p < partitions; ++p) {
     size_t next = build.base[p];
-    for (size_t c = 0; c < pieces.count(); ++c) {
+    for (size_t c = 0; c < stretches.count(); ++c) {
       const size_t texts = at[c * partitions + p];
       at[c * partitions + p] = static_cast<uint32_t>(next);
       next += texts;
     }
     build.base[p + 1] = next;
   }
-  pool.run(pieces.count(), [&](int, size_t c) {
-    size_t i = pieces.firstLine(c);
-    const size_t end = i + pieces.lines(c);
+  pool.run(stretches.count(), [&](int, size_t c) {
+    size_t i = stretches.firstLine(c);
+    const size_t end = i + stretches.lines(c);
     uint32_t* place = &at[c * partitions];
-    pieces.forEachCountedLine(c, [&](TupleText t) {
+    stretches.forEachCountedLine(c, [&](TupleText t) {
       entries_[place[partitionOfText[i++]]++] = static_cast<uint32_t>(t.data() - run.data);
     });
     for (; i < end; ++i) entries_[place[partitionOfText[i]]++] = 0;

@@ -96,7 +96,7 @@ class JoinIndex {
   size_t choosePartitions(const TupleRun& run, size_t texts, const WorkerPool& pool);
   // The partition of each text's key, and the starts of each partition's
   // texts together in entries_; gives an estimate of the distinct keys.
-  size_t hashTexts(Build& build, const MorselLines& pieces, WorkerPool& pool);
+  size_t hashTexts(Build& build, const Stretches& stretches, WorkerPool& pool);
   // An empty table for `keys` distinct keys.
   void sizeTable(Build& build, size_t keys);
   // The keys of partition p into their slots, noting each text's slot in

@@ -37,9 +37,9 @@ JoinPlan markSharedAttrs(const Relation& result, const Relation& block);
 // nested loops over result's tuples and then block's. Tuples are made later
 // (join/pipeline.h), but for those of a result already passed through
 // kMaxStages stages, which are made and stored on `pool`'s threads first,
-// with the stages that needs prepared in `*prepared` (see withStage).
+// with the stages that needs prepared in `prepared` (see withStage).
 Relation productStep(const Relation& result, const Relation& block, WorkerPool& pool,
-                     PreparedStages* prepared = nullptr);
+                     PreparedStages& prepared);
 
 // The natural join of result and block as `plan` says: result's attributes
 // followed by the appended block attributes, and one tuple per pair of
@@ -47,6 +47,6 @@ Relation productStep(const Relation& result, const Relation& block, WorkerPool& 
 // appended field of the right one), in the order of nested loops over
 // result's tuples and then block's. Tuples are made as for productStep.
 Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan,
-                         WorkerPool& pool, PreparedStages* prepared = nullptr);
+                         WorkerPool& pool, PreparedStages& prepared);
 
 #endif  // RELJOIN_JOIN_JOIN_STEPS_H_

@@ -24,12 +24,12 @@ size_t countLineFeeds(const char* p, size_t n) {
 
 }  // namespace
 
-MorselLines::MorselLines(const TupleRun& run, size_t bytes, WorkerPool& pool)
-    : run_(run), bytes_(bytes), first_(morselCount(run, bytes)) {
+Stretches::Stretches(const TupleRun& run, size_t bytes, WorkerPool& pool)
+    : run_(run), bytes_(bytes), first_(stretchCount(run, bytes)) {
   std::vector<size_t> lines(first_.size());
   pool.run(first_.size(), [&](int, size_t c) {
-    std::string_view morsel = morselLines(run_, bytes_, c);
-    lines[c] = morsel.data() == nullptr ? 0 : 1 + countLineFeeds(morsel.data(), morsel.size());
+    std::string_view texts = stretchLines(run_, bytes_, c);
+    lines[c] = texts.data() == nullptr ? 0 : 1 + countLineFeeds(texts.data(), texts.size());
   });
   for (size_t c = 0; c < first_.size(); ++c) {
     first_[c] = total_;

@@ -14,19 +14,20 @@
 #include "model/tuple_list.h"
 #include "pool/worker_pool.h"
 
-// Cutting a run of tuple texts into morsels that threads take one at a time
-// (the words are explained in join/pipeline.h). Morsel c holds the texts
-// that start in bytes [c * bytes, (c + 1) * bytes), so finding a morsel
-// looks at no other morsel, and every text is in exactly one morsel.
+// Cutting a run of tuple texts into stretches (the words are explained in
+// join/README.md): stretch c of `bytes` holds the texts that start in bytes
+// [c * bytes, (c + 1) * bytes), so finding a stretch looks at no other, and
+// every text is in exactly one. Morsels and index parts are stretches of
+// their own sizes.
 
-// The number of morsels of `run`.
-inline size_t morselCount(const TupleRun& run, size_t bytes) {
+// The number of stretches of `run`.
+inline size_t stretchCount(const TupleRun& run, size_t bytes) {
   return run.count == 0 ? 0 : run.size / bytes + 1;
 }
 
-// Where morsel c starts: just after the line feed that ends the last text
+// Where stretch c starts: just after the line feed that ends the last text
 // starting before c * bytes; run.size + 1 past the end.
-inline size_t morselStart(const TupleRun& run, size_t bytes, size_t c) {
+inline size_t stretchStart(const TupleRun& run, size_t bytes, size_t c) {
   if (c == 0) return 0;
   size_t from = c * bytes - 1;
   if (from >= run.size) return run.size + 1;
@@ -34,19 +35,19 @@ inline size_t morselStart(const TupleRun& run, size_t bytes, size_t c) {
   return nl ? static_cast<size_t>(static_cast<const char*>(nl) - run.data) + 1 : run.size + 1;
 }
 
-// The texts of morsel c, each but the last followed by a line feed; empty
+// The texts of stretch c, each but the last followed by a line feed; empty
 // when no text starts in it.
-inline std::string_view morselLines(const TupleRun& run, size_t bytes, size_t c) {
-  // Inside a text longer than a morsel no text starts: looking no further
-  // than the morsel's own bytes for that keeps a long text from being
-  // searched once for every morsel it spans.
+inline std::string_view stretchLines(const TupleRun& run, size_t bytes, size_t c) {
+  // Inside a text longer than a stretch no text starts: looking no further
+  // than the stretch's own bytes for that keeps a long text from being
+  // searched once for every stretch it spans.
   if (c > 0) {
     const size_t from = c * bytes - 1;
     if (from >= run.size) return {};
     if (std::memchr(run.data + from, '\n', std::min(bytes, run.size - from)) == nullptr) return {};
   }
-  size_t begin = morselStart(run, bytes, c);
-  size_t end = morselStart(run, bytes, c + 1);
+  size_t begin = stretchStart(run, bytes, c);
+  size_t end = stretchStart(run, bytes, c + 1);
   if (begin >= end) return {};
   return std::string_view(run.data + begin, end - 1 - begin);
 }
@@ -82,19 +83,19 @@ void forEachLine(std::string_view lines, F&& f) {
   }
 }
 
-// The morsels of a run with the number of the first text of each, counted on
+// The stretches of a run with the number of the first text of each, counted on
 // the pool's threads: what a task needs to fill arrays indexed by text.
-class MorselLines {
+class Stretches {
  public:
-  MorselLines(const TupleRun& run, size_t bytes, WorkerPool& pool);
+  Stretches(const TupleRun& run, size_t bytes, WorkerPool& pool);
 
   size_t count() const { return first_.size(); }
   size_t firstLine(size_t c) const { return first_[c]; }
-  // The texts counted in morsel c, and in all.
+  // The texts counted in stretch c, and in all.
   size_t lines(size_t c) const { return (c + 1 < count() ? first_[c + 1] : total_) - first_[c]; }
   size_t total() const { return total_; }
 
-  // Calls f(text) for each text of morsel c, but for no more than lines(c)
+  // Calls f(text) for each text of stretch c, but for no more than lines(c)
   // of them, and returns how many it called it for: the run's bytes may be
   // a mapped input's, which another process can change between two looks
   // (platform/mapped_file.h), and arrays sized by the count must hold.
@@ -102,10 +103,10 @@ class MorselLines {
   size_t forEachCountedLine(size_t c, F&& f) const {
     const size_t most = lines(c);
     size_t seen = 0;
-    const std::string_view morsel = morselLines(run_, bytes_, c);
-    if (morsel.data() == nullptr || most == 0) return 0;
-    const char* p = morsel.data();
-    const char* end = p + morsel.size();
+    const std::string_view texts = stretchLines(run_, bytes_, c);
+    if (texts.data() == nullptr || most == 0) return 0;
+    const char* p = texts.data();
+    const char* end = p + texts.size();
     for (;;) {
       const char* nl = findLineFeed(p, end);
       f(std::string_view(p, static_cast<size_t>(nl - p)));

@@ -4,7 +4,7 @@
 #include "join/pipeline.h"
 
 Relation naturalJoinStep(const Relation& result, const Relation& block, const JoinPlan& plan,
-                         WorkerPool& pool, PreparedStages* prepared) {
+                         WorkerPool& pool, PreparedStages& prepared) {
   Relation joined;
   joined.attrs = result.attrs;
   for (int32_t h : plan.appended) joined.attrs.push_back(block.attrs[static_cast<size_t>(h)]);

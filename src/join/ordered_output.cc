@@ -7,17 +7,17 @@ OrderedOutput::OrderedOutput(const RowSink& sink, size_t window, size_t spillByt
 
 void OrderedOutput::waitToStart(size_t m) {
   std::unique_lock<std::mutex> lock(mu_);
-  moved_.wait(lock, [&] { return aborted_ || m < head_ + window_; });
+  moved_.wait(lock, [&] { return aborted_ || m < turn_ + window_; });
 }
 
 void OrderedOutput::spill(size_t m, RowBuffer& rows) {
   std::unique_lock<std::mutex> lock(mu_);
-  if (m != head_) {
+  if (m != turn_) {
     if (rows.size() < holdBytes_) return;
-    moved_.wait(lock, [&] { return aborted_ || m == head_; });
+    moved_.wait(lock, [&] { return aborted_ || m == turn_; });
     if (aborted_) return;
   }
-  // Only the head's thread writes, so the sink needs no lock of its own.
+  // Only the thread whose turn it is writes, so the sink needs no lock of its own.
   lock.unlock();
   sink_(rows.view());
   rows.clear();
@@ -25,7 +25,7 @@ void OrderedOutput::spill(size_t m, RowBuffer& rows) {
 
 void OrderedOutput::finish(size_t m, RowBuffer& rows) {
   std::unique_lock<std::mutex> lock(mu_);
-  if (m != head_) {
+  if (m != turn_) {
     done_.emplace(m, std::move(rows));
     if (!reusable_.empty()) {
       rows = std::move(reusable_.back());
@@ -37,8 +37,8 @@ void OrderedOutput::finish(size_t m, RowBuffer& rows) {
   sink_(rows.view());
   rows.clear();
   lock.lock();
-  ++head_;
-  for (auto next = done_.find(head_); next != done_.end(); next = done_.find(head_)) {
+  ++turn_;
+  for (auto next = done_.find(turn_); next != done_.end(); next = done_.find(turn_)) {
     RowBuffer waiting = std::move(next->second);
     done_.erase(next);
     lock.unlock();
@@ -46,7 +46,7 @@ void OrderedOutput::finish(size_t m, RowBuffer& rows) {
     waiting.clear();
     lock.lock();
     reusable_.push_back(std::move(waiting));
-    ++head_;
+    ++turn_;
   }
   lock.unlock();
   moved_.notify_all();

@@ -16,7 +16,7 @@ namespace {
 size_t morselBytes(const TupleSegment& segment, const WorkerPool& pool) {
   size_t bytes = pool.morselBytes();
   for (const auto& stage : segment.stages) {
-    if (const auto* product = std::get_if<ProductStage>(&stage->step)) {
+    if (const auto* product = std::get_if<ProductStage>(&stage->op)) {
       bytes /= std::max<size_t>(1, std::min(product->right.count, bytes));
     }
   }
@@ -36,7 +36,7 @@ void writeSegment(const TupleSegment& segment, const PreparedStages& prepared, W
   std::vector<const PreparedStage*> stages;
   for (const auto& stage : segment.stages) stages.push_back(&prepared.of(*stage));
   const size_t bytes = morselBytes(segment, pool);
-  const size_t morsels = morselCount(base, bytes);
+  const size_t morsels = stretchCount(base, bytes);
   // Tests make tiny morsels; their rows then take every path of the ordered
   // output too.
   const size_t spill = std::clamp<size_t>(pool.morselBytes() * 16, 64, OrderedOutput::kSpillBytes);
@@ -44,7 +44,7 @@ void writeSegment(const TupleSegment& segment, const PreparedStages& prepared, W
   pool.run(morsels, [&](int worker, size_t m) {
     try {
       out.waitToStart(m);
-      makers[static_cast<size_t>(worker)].run(stages, morselLines(base, bytes, m), m, out);
+      makers[static_cast<size_t>(worker)].makeMorsel(stages, stretchLines(base, bytes, m), m, out);
     } catch (...) {
       out.abort();
       throw;
@@ -64,18 +64,9 @@ size_t lineCount(std::string_view lines) {
 
 void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
                const RowSink& sink) {
-  // Stages the caller has not prepared are prepared here, beside a copy of
-  // what it has (a copy shares the prepared forms, not rebuilds them).
-  PreparedStages completed;
-  const PreparedStages* stages = &prepared;
-  if (!prepared.covers(list)) {
-    completed = prepared;
-    completed.add(list, pool);
-    stages = &completed;
-  }
   std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
   for (const TupleSegment& segment : list.segments()) {
-    writeSegment(segment, *stages, pool, sink, makers);
+    writeSegment(segment, prepared, pool, sink, makers);
   }
 }
 
@@ -97,22 +88,20 @@ TupleSegment storeSegment(const TupleSegment& segment, const PreparedStages& pre
 }
 
 TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage,
-                    WorkerPool& pool, PreparedStages* prepared) {
+                    WorkerPool& pool, PreparedStages& prepared) {
   // The segments stored first mostly share their stages: prepared together,
   // each stage is prepared once.
   TupleList full;
   for (const TupleSegment& segment : left.segments()) {
     if (segment.base.count > 0 && segment.stages.size() >= kMaxStages) full.appendSegment(segment);
   }
-  PreparedStages forThisCall;
-  if (prepared == nullptr) prepared = &forThisCall;
-  prepared->add(full, pool);
+  prepared.add(full, pool);
   TupleList out;
   for (const TupleSegment& segment : left.segments()) {
     if (segment.base.count == 0) continue;
     TupleSegment extended;
     if (segment.stages.size() >= kMaxStages) {
-      extended = storeSegment(segment, *prepared, pool);
+      extended = storeSegment(segment, prepared, pool);
       if (extended.base.count == 0) continue;
     } else {
       extended = segment;
@@ -125,7 +114,8 @@ TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& s
 
 std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool) {
   std::string all;
-  writeRows(list, PreparedStages(), pool, [&](std::string_view rows) { all.append(rows); });
+  writeRows(list, prepareStages(list, pool), pool,
+            [&](std::string_view rows) { all.append(rows); });
   std::vector<std::string> tuples;
   size_t begin = 0;
   for (size_t nl = all.find('\n'); nl != std::string::npos; nl = all.find('\n', begin)) {

@@ -33,9 +33,8 @@ constexpr size_t kMaxStages = 32;
 
 // Hands every tuple of `list`, in order, each followed by a line feed, to
 // `sink`, in pieces of whole rows. `sink` is called by one thread at a time.
-// `prepared` holds stages prepared earlier (prepareStages), so that other
-// work may overlap their preparing; any other stage of `list` is prepared
-// here first.
+// `prepared` must cover `list` (PreparedStages::covers): stages are prepared
+// beforehand, so that other work may overlap their preparing.
 void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
                const RowSink& sink);
 
@@ -47,12 +46,13 @@ TupleSegment storeSegment(const TupleSegment& segment, const PreparedStages& pre
 // The tuples of `left`, each passed through `stage`, in order: every segment
 // of `left` gains the stage. A segment that has kMaxStages already is made
 // and stored first, on `pool`'s threads; nothing else is made. The stages
-// that storing needs are looked up in, and added to, `*prepared`, so that a
-// chain of steps prepares each stage once; without it, for this call alone.
+// that storing needs are looked up in, and added to, `prepared`, so that a
+// chain of steps prepares each stage once.
 TupleList withStage(const TupleList& left, const std::shared_ptr<const Stage>& stage,
-                    WorkerPool& pool, PreparedStages* prepared = nullptr);
+                    WorkerPool& pool, PreparedStages& prepared);
 
-// Every tuple of `list` as its own string: for tests and small lists.
+// Every tuple of `list` as its own string, its stages prepared here: for
+// tests and small lists.
 std::vector<std::string> collectTuples(const TupleList& list, WorkerPool& pool);
 
 #endif  // RELJOIN_JOIN_PIPELINE_H_

@@ -1,6 +1,7 @@
 #include "join/prepared_stages.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 #include "join/line_split.h"
@@ -47,9 +48,9 @@ PreparedJoin prepareJoin(const JoinStage& join, WorkerPool& pool) {
   const size_t mostBytes = indexPartBytes(pool.morselBytes());
   const bool whole = join.right.size <= JoinIndex::kMaxBytes && mostBytes >= kIndexPartBytes;
   const size_t partBytes = whole ? join.right.size + 1 : mostBytes;
-  const size_t parts = morselCount(join.right, partBytes);
+  const size_t parts = stretchCount(join.right, partBytes);
   for (size_t c = 0; c < parts; ++c) {
-    std::string_view texts = morselLines(join.right, partBytes, c);
+    std::string_view texts = stretchLines(join.right, partBytes, c);
     if (texts.data() == nullptr) continue;
     TupleRun part{texts.data(), texts.size(), parts == 1 ? join.right.count : lineCount(texts),
                   join.right.owner};
@@ -67,15 +68,21 @@ void PreparedStages::add(const TupleList& list, WorkerPool& pool) {
     for (const std::shared_ptr<const Stage>& stage : segment.stages) {
       if (stages_.count(stage.get()) != 0) continue;
       std::shared_ptr<const PreparedStage> prepared;
-      if (const auto* product = std::get_if<ProductStage>(&stage->step)) {
+      if (const auto* product = std::get_if<ProductStage>(&stage->op)) {
         prepared = std::make_shared<const PreparedStage>(prepareProduct(*product));
       } else {
         prepared = std::make_shared<const PreparedStage>(
-            prepareJoin(std::get<JoinStage>(stage->step), pool));
+            prepareJoin(std::get<JoinStage>(stage->op), pool));
       }
       stages_.emplace(stage.get(), Entry{stage, std::move(prepared)});
     }
   }
+}
+
+const PreparedStage& PreparedStages::of(const Stage& stage) const {
+  const auto found = stages_.find(&stage);
+  if (found == stages_.end()) throw std::logic_error("rows asked of a stage not prepared");
+  return *found->second.prepared;
 }
 
 bool PreparedStages::covers(const TupleList& list) const {

@@ -19,7 +19,8 @@
 // then on, by every thread.
 
 // A product stage: each right tuple with its "," in front, one after
-// another; tailEnds[i] is where tuple i's piece ends.
+// another, the tail that each row gains from it; tailEnds[i] is where tuple
+// i's tail ends.
 struct PreparedProduct {
   std::string tails;
   std::vector<size_t> tailEnds;
@@ -53,8 +54,9 @@ class PreparedStages {
   bool covers(const TupleList& list) const;
   // Forgets every stage that no segment of `list` passes through.
   void keepOnly(const TupleList& list);
-  // The prepared form of `stage`, which must be prepared.
-  const PreparedStage& of(const Stage& stage) const { return *stages_.at(&stage).prepared; }
+  // The prepared form of `stage`. Asking for one that is not prepared is a
+  // fault of the program, not of its input: std::logic_error.
+  const PreparedStage& of(const Stage& stage) const;
   // Where the rows made through these stages are counted. Counting changes
   // nothing that making rows reads, so it is open to every holder; copies
   // share it, and keepOnly() keeps it.

@@ -4,7 +4,7 @@
 #include "join/pipeline.h"
 
 Relation productStep(const Relation& result, const Relation& block, WorkerPool& pool,
-                     PreparedStages* prepared) {
+                     PreparedStages& prepared) {
   Relation product;
   product.attrs = result.attrs;
   product.attrs.insert(product.attrs.end(), block.attrs.begin(), block.attrs.end());

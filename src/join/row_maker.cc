@@ -95,8 +95,8 @@ RowMaker::~RowMaker() = default;
 RowMaker::RowMaker(RowMaker&&) noexcept = default;
 RowMaker& RowMaker::operator=(RowMaker&&) noexcept = default;
 
-void RowMaker::run(const std::vector<const PreparedStage*>& stages, std::string_view lines,
-                   size_t m, OrderedOutput& out) {
+void RowMaker::makeMorsel(const std::vector<const PreparedStage*>& stages, std::string_view lines,
+                          size_t m, OrderedOutput& out) {
   stages_ = stages.data();
   stageCount_ = stages.size();
   out_ = &out;

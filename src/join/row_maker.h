@@ -27,8 +27,8 @@ class RowMaker {
   // Makes the rows of `lines` (texts of a segment's run) into rows_, passing
   // them through `stages` (the segment's, prepared, in order, at least one),
   // and hands them to `out` as morsel m as they pile up.
-  void run(const std::vector<const PreparedStage*>& stages, std::string_view lines, size_t m,
-           OrderedOutput& out);
+  void makeMorsel(const std::vector<const PreparedStage*>& stages, std::string_view lines, size_t m,
+                  OrderedOutput& out);
 
   // Adds to made[s] the rows that stage s made since the last call, for
   // each s below made.size(), and starts counting again from 0.

@@ -58,7 +58,7 @@ std::optional<RowCount> rowsWithoutMaking(const TupleList& list) {
   for (const TupleSegment& segment : list.segments()) {
     RowCount segmentRows(segment.base.count);
     for (const auto& stage : segment.stages) {
-      const auto* product = std::get_if<ProductStage>(&stage->step);
+      const auto* product = std::get_if<ProductStage>(&stage->op);
       if (product == nullptr) return std::nullopt;
       segmentRows *= RowCount(product->right.count);
     }

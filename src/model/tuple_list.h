@@ -51,9 +51,10 @@ struct JoinStage {
   TupleRun right;
 };
 
-// A stage never changes once made, so segments share it.
+// A stage never changes once made, so segments share it. `op` is what it
+// does to each row.
 struct Stage {
-  std::variant<ProductStage, JoinStage> step;
+  std::variant<ProductStage, JoinStage> op;
 };
 
 struct TupleSegment {

@@ -18,19 +18,19 @@ enum class OutputForm {
 // characters that the reader left out.
 void writeTranscript(const InputText& in, OutputStream& outf);
 
-// Appends the result in `form`, then flushes, so the file is complete once
-// this returns, and marks `outf` where the result's first line begins.
-// kTranscript: one line break, the header line "result(name type,...)" and
-// one line per tuple, in order; kResultBlock: the same without the line
-// break; kCsv: the header record of the attribute names and one record per
-// tuple, in order, where `plainValues` says that no value holds a double
-// quote or a carriage return (mayNeedQuotes() is false for every tuple's
-// text), so that every row is a record as it stands. Sets result's name to
-// the header line's text. The rows are made on `pool`'s threads; the bytes
-// do not depend on them. `prepared`: the result's stages prepared already
-// (join/pipeline.h).
-void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
-                 const PreparedStages& prepared = PreparedStages(),
-                 OutputForm form = OutputForm::kTranscript, bool plainValues = false);
+// Appends the result in `form`, then flushes, and marks `outf` where the
+// result's first line begins; whether every byte reached the file,
+// outf.status() tells. kTranscript: one line break, the header line
+// "result(name type,...)" and one line per tuple, in order; kResultBlock:
+// the same without the line break; kCsv: the header record of the attribute
+// names and one record per tuple, in order, where `plainValues` says that no
+// value holds a double quote or a carriage return (mayNeedQuotes() is false
+// for every tuple's text), so that every row is a record as it stands. The
+// rows are made on `pool`'s threads, through the stages in `prepared`, which
+// must cover result's tuples (join/pipeline.h); the bytes do not depend on
+// the threads.
+void writeResult(const Relation& result, OutputStream& outf, WorkerPool& pool,
+                 const PreparedStages& prepared, OutputForm form = OutputForm::kTranscript,
+                 bool plainValues = false);
 
 #endif  // RELJOIN_OUTPUT_WRITE_RESULT_H_

@@ -120,9 +120,7 @@ TEST(EvaluateJoinChain, Table) {
     SCOPED_TRACE(c.what);
     std::vector<Relation> relations = c.relations;
     std::ostringstream console;
-    PreparedStages prepared;
-    const Relation result =
-        evaluateJoinChain(c.queryList, relations, testPool(), console, prepared);
+    const Relation result = evaluateJoinChain(c.queryList, relations, testPool(), console).relation;
     EXPECT_EQ(body(result), c.result);
     EXPECT_EQ(console.str(), c.console);
     EXPECT_EQ(dump(relations), dump(c.relations)) << "blocks are only read";
@@ -156,8 +154,7 @@ TEST(EvaluateJoinChain, LongChainOfJoins) {
   relations[0].tuples.append("1,u0");
   relations[0].tuples.append("2,v0");
   std::ostringstream console;
-  PreparedStages prepared;
-  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console, prepared);
+  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console).relation;
   EXPECT_EQ(body(result), header + ")[" + row1 + "|" + row2 + "]");
 }
 
@@ -181,8 +178,7 @@ TEST(EvaluateJoinChain, LongChainOfProducts) {
     row += (i ? ",v" : "v") + n;
   }
   std::ostringstream console;
-  PreparedStages prepared;
-  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console, prepared);
+  const Relation result = evaluateJoinChain(queryList, relations, testPool(), console).relation;
   EXPECT_EQ(body(result), header + ")[" + row + "]");
 }
 

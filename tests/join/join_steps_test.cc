@@ -104,6 +104,7 @@ struct ProductCase {
 };
 
 TEST(ProductStep, Table) {
+  PreparedStages prepared;
   const ProductCase cases[] = {
       {"every left tuple with every right tuple, left outer",
        rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}),
@@ -144,7 +145,7 @@ TEST(ProductStep, Table) {
     Relation made = rel({{"stale", "x"}}, {});
     for (const std::string& t : c.madeBefore) made.tuples.append(t);
     // As the chain appends the products of one name, one after another.
-    Relation product = productStep(result, block, testPool());
+    Relation product = productStep(result, block, testPool(), prepared);
     made.attrs = product.attrs;
     made.tuples.appendList(product.tuples);
     EXPECT_EQ(body(made), c.made);
@@ -161,6 +162,7 @@ struct JoinCase {
 };
 
 TEST(NaturalJoinStep, Table) {
+  PreparedStages prepared;
   const JoinCase cases[] = {
       {"pairs that agree on the shared value, left outer",
        rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue", "3,red"}),
@@ -219,23 +221,26 @@ TEST(NaturalJoinStep, Table) {
     Relation block = c.block;
     JoinPlan plan = markSharedAttrs(result, block);
     ASSERT_TRUE(plan.shared);
-    EXPECT_EQ(body(naturalJoinStep(result, block, plan, testPool())), c.joined);
+    EXPECT_EQ(body(naturalJoinStep(result, block, plan, testPool(), prepared)), c.joined);
     EXPECT_EQ(dump(result), dump(c.result)) << "the step only reads its inputs";
     EXPECT_EQ(dump(block), dump(c.block));
   }
 }
 
 TEST(NaturalJoinStep, ResultIsAnIndependentValue) {
+  PreparedStages prepared;
   Relation result = rel({{"k", "int"}, {"v", "t"}}, {"1,a", "2,b"});
   Relation block = rel({{"k", "int"}, {"w", "t"}}, {"1,x", "2,y"});
-  Relation joined = naturalJoinStep(result, block, markSharedAttrs(result, block), testPool());
+  Relation joined =
+      naturalJoinStep(result, block, markSharedAttrs(result, block), testPool(), prepared);
   result.Clear();
   block.Clear();
   EXPECT_EQ(body(joined), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
   // A second join on the relation just made, as a later block of the same
   // name in one chain step does: the first join's rows are never stored.
   Relation next = rel({{"w", "t"}, {"z", "t"}}, {"y,z2", "x,z1", "x,z3"});
-  Relation twice = naturalJoinStep(joined, next, markSharedAttrs(joined, next), testPool());
+  Relation twice =
+      naturalJoinStep(joined, next, markSharedAttrs(joined, next), testPool(), prepared);
   EXPECT_EQ(body(twice), "(k:int,v:t,w:t,z:t)[1,a,x,z1|1,a,x,z3|2,b,y,z2]");
   EXPECT_EQ(body(joined), "(k:int,v:t,w:t)[1,a,x|2,b,y]");
 }

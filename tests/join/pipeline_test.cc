@@ -3,6 +3,7 @@
 
 #include "join/pipeline.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,12 @@ struct JoinThenProduct {
 };
 
 JoinThenProduct joinThenProduct(const TupleTexts& a, const TupleTexts& b, const TupleTexts& c) {
+  PreparedStages prepared;
   Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
   Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
   Relation rc = makeRelation("C", {{"z", "int"}, {"w", "t"}}, c);
-  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
-  Relation abc = productStep(ab, rc, testPool());
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool(), prepared);
+  Relation abc = productStep(ab, rc, testPool(), prepared);
   return {rb, ab, abc};
 }
 
@@ -76,6 +78,7 @@ const PoolShape kShapes[] = {
     {2, WorkerPool::kMorselBytes}};
 
 TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
+  PreparedStages prepared;
   const TupleTexts a = rows(300, 40, "a", 1);
   const TupleTexts b = rows(200, 40, "b", 2);
   const TupleTexts c = rows(50, 40, "c", 3);
@@ -84,7 +87,7 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   TupleTexts abcWant = nestedProduct(abWant, c);
   // B again, now on k and y, takes the rows of the first join through a
   // second stage.
-  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb), testPool());
+  Relation abb = naturalJoinStep(ab, rb, markSharedAttrs(ab, rb), testPool(), prepared);
   TupleTexts abbWant;
   for (const std::string& l : abWant) {
     for (const std::string& r : b) {
@@ -102,14 +105,14 @@ TEST(Pipeline, JoinsAndProductsGiveNestedLoopRowsOnEveryPoolShape) {
   }
 }
 
-TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
+TEST(Pipeline, StagesPreparedEarlierAreUsedAndAnUnpreparedOneIsAFault) {
   const TupleTexts a = rows(60, 7, "a", 6);
   const TupleTexts b = rows(40, 7, "b", 7);
   const TupleTexts c = rows(5, 7, "c", 8);
   const auto [rb, ab, abc] = joinThenProduct(a, b, c);
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
-    const PreparedStages prepared = prepareStages(ab.tuples, pool);
+    PreparedStages prepared = prepareStages(ab.tuples, pool);
     EXPECT_TRUE(prepared.covers(ab.tuples));
     EXPECT_FALSE(prepared.covers(abc.tuples)) << "the product's stage is not prepared";
     std::string written;
@@ -119,6 +122,9 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
     for (const std::string& row : nestedJoin(a, b)) want += row + "\n";
     EXPECT_EQ(written, want) << shape.threads << " threads";
     written.clear();
+    EXPECT_THROW(writeRows(abc.tuples, prepared, pool, sink), std::logic_error);
+    EXPECT_EQ(written, "") << "nothing is written through an unprepared stage";
+    prepared.add(abc.tuples, pool);
     writeRows(abc.tuples, prepared, pool, sink);
     want.clear();
     for (const std::string& row : nestedProduct(nestedJoin(a, b), c)) want += row + "\n";
@@ -127,11 +133,12 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndOthersPreparedOnTheWay) {
 }
 
 TEST(Pipeline, PreparedStagesForgetWhatNoTupleStillPassesThrough) {
+  PreparedStages joining;
   Relation ra = makeRelation("A", {{"k", "int"}}, {"1", "2"});
   Relation rb = makeRelation("B", {{"k", "int"}}, {"2", "3"});
   Relation rc = makeRelation("C", {{"z", "int"}}, {"7"});
-  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool());
-  Relation abc = productStep(ab, rc, testPool());
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool(), joining);
+  Relation abc = productStep(ab, rc, testPool(), joining);
   PreparedStages prepared = prepareStages(abc.tuples, testPool());
   ASSERT_TRUE(prepared.covers(abc.tuples));
   prepared.keepOnly(ab.tuples);
@@ -146,7 +153,7 @@ TEST(Pipeline, StagesPreparedToStoreASegmentAreKeptForTheStepsAfter) {
   Relation result = makeRelation("R", {{"k", "int"}}, {"2", "1", "3"});
   PreparedStages prepared;
   const auto joinS = [&] {
-    result = naturalJoinStep(result, s, markSharedAttrs(result, s), testPool(), &prepared);
+    result = naturalJoinStep(result, s, markSharedAttrs(result, s), testPool(), prepared);
   };
   for (size_t i = 0; i < kMaxStages; ++i) joinS();
   EXPECT_FALSE(prepared.covers(result.tuples)) << "nothing is made before a segment is full";
@@ -157,6 +164,7 @@ TEST(Pipeline, StagesPreparedToStoreASegmentAreKeptForTheStepsAfter) {
 }
 
 TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
+  PreparedStages prepared;
   // Lines with blanks are copied, the others stay in the input: the block is
   // several runs, on both sides of the join.
   InputText in(
@@ -168,8 +176,8 @@ TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
   readRelationBlocks(in, token, blocks, work);
   ASSERT_GE(blocks.size(), 2u);
   ASSERT_GT(blocks[0].tuples.segments().size(), 1u);
-  Relation joined =
-      naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]), testPool());
+  Relation joined = naturalJoinStep(blocks[0], blocks[1], markSharedAttrs(blocks[0], blocks[1]),
+                                    testPool(), prepared);
   const TupleTexts want = {"1,a,y", "1,a,q", "2,b,x", "2,b,z", "1,c,y", "1,c,q", "2,e,x", "2,e,z"};
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
@@ -178,13 +186,14 @@ TEST(Pipeline, BlocksOfSeveralRunsJoinAsOne) {
 }
 
 TEST(Pipeline, RowsLargerThanWhatAThreadKeepsStillComeInOrder) {
+  PreparedStages prepared;
   // One left row meets thousands of right rows: its morsel's rows outgrow
   // what a thread may keep, and must wait for their turn or go out at once.
   TupleTexts left = rows(40, 2, "l", 4);
   TupleTexts right = rows(3000, 2, "r", 5);
   Relation rl = makeRelation("L", {{"k", "int"}, {"x", "t"}}, left);
   Relation rr = makeRelation("R", {{"k", "int"}, {"y", "t"}}, right);
-  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr), testPool());
+  Relation joined = naturalJoinStep(rl, rr, markSharedAttrs(rl, rr), testPool(), prepared);
   const TupleTexts want = nestedJoin(left, right);
   for (const PoolShape& shape : kShapes) {
     WorkerPool pool(shape.threads, shape.morselBytes);
@@ -198,7 +207,7 @@ TEST(OrderedOutput, MorselsFinishedOutOfOrderAreWrittenInOrder) {
   OrderedOutput out(sink, 8, 4);
   RowBuffer rows;
   rows.append("c1");
-  out.spill(2, rows);  // not the head and small: kept
+  out.spill(2, rows);  // not its turn, and small: kept
   EXPECT_EQ(rows.view(), "c1");
   rows.append("c2");
   out.finish(2, rows);
@@ -207,7 +216,7 @@ TEST(OrderedOutput, MorselsFinishedOutOfOrderAreWrittenInOrder) {
   out.finish(1, rows);
   EXPECT_EQ(written, "");
   rows.append("a1");
-  out.spill(0, rows);  // the head: written at once
+  out.spill(0, rows);  // its turn: written at once
   EXPECT_EQ(written, "a1");
   EXPECT_EQ(rows.size(), 0u);
   rows.append("a2");

@@ -23,13 +23,12 @@ namespace {
 std::vector<long> rowsAfterSteps(const std::vector<std::string>& queryList,
                                  const std::vector<Relation>& relations) {
   std::ostringstream console;
-  PreparedStages prepared;
-  std::vector<JoinStep> steps;
-  const Relation result =
-      evaluateJoinChain(queryList, relations, testPool(), console, prepared, &steps);
-  writeRows(result.tuples, prepared, testPool(), [](std::string_view) {});
+  ChainResult result = evaluateJoinChain(queryList, relations, testPool(), console);
+  prepareRows(result, testPool());
+  writeRows(result.relation.tuples, result.prepared, testPool(), [](std::string_view) {});
+  const PreparedStages& prepared = result.prepared;
   std::vector<long> rows;
-  for (const JoinStep& step : steps) {
+  for (const JoinStep& step : result.steps) {
     if (rows.empty()) {
       std::optional<uint64_t> left = prepared.tally().rows(step.left);
       rows.push_back(left ? static_cast<long>(*left) : -1);
@@ -101,15 +100,14 @@ TEST(RowTally, StoredSegmentsAreCounted) {
 
 TEST(RowsWithoutMaking, KnownThroughProductsOnly) {
   std::ostringstream console;
-  PreparedStages prepared;
   const std::vector<Relation> relations = {rel("A", {{"a", "int"}}, {"1", "2", "3"}),
                                            rel("B", {{"b", "int"}}, {"1", "2"}),
                                            rel("C", {{"a", "int"}}, {"1"})};
-  const Relation product = evaluateJoinChain({"A", "B"}, relations, testPool(), console, prepared);
+  const Relation product = evaluateJoinChain({"A", "B"}, relations, testPool(), console).relation;
   ASSERT_TRUE(rowsWithoutMaking(product.tuples).has_value());
   EXPECT_EQ(rowsWithoutMaking(product.tuples)->text(), "6");
   const Relation joined =
-      evaluateJoinChain({"A", "B", "C"}, relations, testPool(), console, prepared);
+      evaluateJoinChain({"A", "B", "C"}, relations, testPool(), console).relation;
   EXPECT_FALSE(rowsWithoutMaking(joined.tuples).has_value());
 }
 

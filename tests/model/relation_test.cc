@@ -104,7 +104,8 @@ TEST(Relation, JoinResultsAreValuesToo) {
   // any other, without touching the relations it was made from.
   Relation result = sample();
   Relation block = make("B", {{"size", "int"}}, {"10", "20"});
-  Relation product = productStep(result, block, testPool());
+  PreparedStages prepared;
+  Relation product = productStep(result, block, testPool(), prepared);
   Relation copy = product;
   product.Clear();
   block.Clear();

@@ -49,20 +49,19 @@ TEST(WriteResult, Layout) {
   };
   for (const auto& c : cases) {
     Relation result = c.result;
-    // A name of its own, which the header must replace, not extend.
+    // A name of its own, which the header must not show.
     result.name = "old name";
     StringFile file;
     file.contents = "transcript";
     {
       OutputStream outf(file);
-      writeResult(result, outf, testPool());
+      writeResult(result, outf, testPool(), prepareStages(result.tuples, testPool()));
       // Complete before the stream is closed: the closing text comes next.
       EXPECT_EQ(file.contents, "transcript" + std::string(c.bytes));
       EXPECT_TRUE(outf.status().ok());
     }
     EXPECT_EQ(file.contents, "transcript" + std::string(c.bytes)) << "nothing more at close";
-    EXPECT_EQ("\n" + result.name + "\n", std::string(c.bytes).substr(0, result.name.size() + 2))
-        << "the header text is left in result's name";
+    EXPECT_EQ(result.name, "old name") << "the result is only read";
   }
 }
 
@@ -93,7 +92,8 @@ TEST(WriteResult, ResultAloneAndCsv) {
     StringFile file;
     {
       OutputStream outf(file);
-      writeResult(result, outf, testPool(), PreparedStages(), c.form, c.plainValues);
+      writeResult(result, outf, testPool(), prepareStages(result.tuples, testPool()), c.form,
+                  c.plainValues);
       EXPECT_EQ(file.contents, c.bytes) << "complete when it returns";
       EXPECT_EQ(outf.marked(), 0u) << "the result starts the file";
     }
@@ -110,7 +110,7 @@ TEST(WriteResult, MarksWhereTheHeaderLineBegins) {
     OutputStream outf(file);
     outf.write(std::string(size, 'x'));
     EXPECT_EQ(outf.position(), size);
-    writeResult(result, outf, testPool());
+    writeResult(result, outf, testPool(), prepareStages(result.tuples, testPool()));
     EXPECT_EQ(outf.marked(), size + 1);
     EXPECT_EQ(outf.position(), file.contents.size());
     EXPECT_EQ(outf.sent(), file.contents.size()) << "flushed, so all is handed on";
@@ -135,7 +135,7 @@ TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
   StringFile file;
   {
     OutputStream outf(file);
-    writeResult(result, outf, testPool());
+    writeResult(result, outf, testPool(), prepareStages(result.tuples, testPool()));
   }
   EXPECT_EQ(file.contents.size(), want.size());
   EXPECT_TRUE(file.contents == want);
@@ -175,7 +175,7 @@ TEST(OutputStream, ReportsAFailedFlushOfTheResultBlock) {
   ASSERT_TRUE(full.open("/dev/full").ok());
   OutputStream outf(full);
   Relation result = rel({{"a", "int"}}, {"12"});
-  writeResult(result, outf, testPool());
+  writeResult(result, outf, testPool(), prepareStages(result.tuples, testPool()));
   EXPECT_FALSE(outf.status().ok()) << "writeResult flushes, so the failure is known at once";
   EXPECT_EQ(outf.status().code(), ENOSPC);
 }
