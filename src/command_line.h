@@ -50,13 +50,8 @@ bool resultOffsetWanted();
 // bytes before the block's header line.
 std::string resultOffsetLine(unsigned long long offset, const std::string& outputName);
 
-// The one line that a wrong argument count adds on standard error, after the
-// fixed text on standard output, and that an unknown option gives after the
-// line that names it; line end included.
-inline constexpr char kUsageHint[] =
-    "reljoin: usage: reljoin INPUT OUTPUT (reljoin --help for more)\n";
-
-// The line before kUsageHint for an unknown option, line end included.
+// The line before the usage hint (console_texts.h) for an unknown option,
+// line end included.
 std::string unknownOptionLine(const std::string& shownOption);
 
 #endif  // RELJOIN_COMMAND_LINE_H_

@@ -1,13 +1,24 @@
 #ifndef RELJOIN_CONSOLE_TEXTS_H_
 #define RELJOIN_CONSOLE_TEXTS_H_
 
-// The program's fixed console texts, as bytes of its single-byte code page
-// (0xE9 is e acute, 0xE1 a acute).
+// The program's fixed texts, as bytes of its single-byte code page (0xE9 is
+// e acute, 0xE1 a acute): the console lines on standard output, in the
+// order a run writes them, and the usage hint on standard error. The
+// pause's prompt is the system's (platform/pause.h); messages that carry a
+// name or a reason are made where their facts are.
 inline constexpr char kWrongArgumentCount[] =
     "hiba  a param\xE9terek sz\xE1m\xE1"
     "ban";
 inline constexpr char kOpenedPrefix[] = "sikerult megnyitni a(z)";
 inline constexpr char kOpenedSuffix[] = " fajlt";
+// The line after the query's name.
+inline constexpr char kGreeting[] = "Hello World";
 inline constexpr char kClosingText[] = " V:GE% ";
+
+// The one line that a wrong argument count adds on standard error, after
+// kWrongArgumentCount on standard output, and that an unknown option gives
+// after the line that names it; line end included.
+inline constexpr char kUsageHint[] =
+    "reljoin: usage: reljoin INPUT OUTPUT (reljoin --help for more)\n";
 
 #endif  // RELJOIN_CONSOLE_TEXTS_H_

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console_texts.h"
 #include "input/query_reader.h"
 #include "input/read_input.h"
 #include "input/read_notes.h"
@@ -85,7 +86,7 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   std::string queryName;
   readQueryName(inpf, queryName);
   console << queryName << std::endl;
-  console << "Hello World" << std::endl;
+  console << kGreeting << std::endl;
 
   {
     RunStats::Phase phase("parsing");

@@ -26,8 +26,8 @@
 // more slots than 16 bits number), and the starts of the partition that
 // each thread lays out. All of it in large pages,
 // so that random accesses stay within the few entries of the processor's
-// address cache. The run's bytes must outlive the index; the index holds
-// the run's owner.
+// address cache. The index holds the run's owner, so the run's bytes live
+// as long as it does.
 class JoinIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;

@@ -27,9 +27,13 @@ struct JoinPlan {
 };
 
 // The shared-name test: compares every attribute of `result` with every
-// attribute of `block`, in order, and plans the join of the two: the trace
-// line of each pair ("name type name type"), which block attributes a join
-// appends, and which fields it compares.
+// attribute of `block`, in order, writing the trace line of each pair
+// ("name type name type") into the plan, and marks each block attribute
+// whose name a result attribute has. The marks go into the returned plan,
+// not into `block`, so that the blocks stay read-only: the unmarked
+// attributes are those a join appends (`appended`), the marked ones those
+// it compares (`leftKey`, `rightKey`), and `shared` says whether any is
+// marked.
 JoinPlan markSharedAttrs(const Relation& result, const Relation& block);
 
 // The product of result and block: result's attributes followed by block's,

@@ -12,20 +12,13 @@
 #include "model/tuple_list.h"
 #include "pool/worker_pool.h"
 
-// Making the rows of a tuple list.
+// Making the rows of a tuple list: the path of a row, and the words for it
+// (run, segment, stage, morsel, ...), are in join/README.md.
 //
-// Three words name stretches of tuple text in the join code, and no other:
-// - a run: tuple texts stored one after another, separated by line feeds
-//   (model/tuple_list.h); a clean block of the input is one as it stands;
-// - a morsel: the texts of a run that start in one stretch of its bytes,
-//   what one thread takes at a time (join/line_split.h);
-// - a part: the texts of a run that one join index holds, when the run is
-//   more than one index can (join/prepared_stages.h).
-//
-// Each segment's run is cut into morsels;
-// each thread takes the next morsel through every stage of the segment into
-// rows of its own, and the rows go out in morsel order (join/ordered_output.h),
-// so the bytes are the same for every number of threads.
+// Each segment's run is cut into morsels; each thread takes the next morsel
+// through every stage of the segment into rows of its own, and the rows go
+// out in morsel order (join/ordered_output.h), so the bytes are the same for
+// every number of threads.
 
 // Stages a segment may have; joining more onto it stores it first, which
 // bounds the scratch each thread keeps per stage.
