@@ -165,20 +165,41 @@ function expectedSelections(stderr, text) {
 
 // --- the inputs ----------------------------------------------------------
 
+// The KEY=VALUE lines of tests/e2e/case_files.txt, which names the files
+// of a case folder.
+function readCaseFiles(text) {
+  const table = new Map();
+  for (const line of text.split('\n')) {
+    const equals = line.indexOf('=');
+    if (line === '' || line.startsWith('#') || equals === -1) continue;
+    table.set(line.slice(0, equals), line.slice(equals + 1));
+  }
+  return table;
+}
+
 function caseInputs() {
+  const table = readCaseFiles(fs.readFileSync(path.join(root, 'tests/e2e/case_files.txt'), 'latin1'));
+  const file = (key) => {
+    if (!table.has(key)) throw new Error(`tests/e2e/case_files.txt gives no ${key}`);
+    return table.get(key);
+  };
   const folder = path.join(root, 'tests/e2e/cases');
+  const names = fs.readdirSync(folder, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && !entry.name.startsWith('.')).map((entry) => entry.name).sort();
+  if (names.length === 0) fail('cases', `no case in ${folder}`);
   const inputs = [];
-  for (const name of fs.readdirSync(folder).sort()) {
-    const has = (file) => fs.existsSync(path.join(folder, name, file));
+  for (const name of names) {
+    const has = (key) => fs.existsSync(path.join(folder, name, file(key)));
     // A case with its own arguments (options among them), standard input,
     // a setup script or an earlier output file tests the command line and
     // the file system, not an input.
-    if (!has('input') || has('args') || has('stdin') || has('setup.sh') || has('output.before')) {
+    if (!has('input') || has('args') || has('stdin') || has('setup') || has('output_before')) {
       console.log(`skip case ${name}: needs arguments, standard input or files that a page cannot have`);
       continue;
     }
-    inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, 'input')) });
+    inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, file('input'))) });
   }
+  if (names.length > 0 && inputs.length === 0) fail('cases', `no case in ${folder} is one input`);
   return inputs;
 }
 
