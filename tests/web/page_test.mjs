@@ -177,19 +177,23 @@ function readCaseFiles(text) {
   return table;
 }
 
+let caseFiles = null;
+function caseFile(key) {
+  if (caseFiles === null) {
+    caseFiles = readCaseFiles(fs.readFileSync(path.join(root, 'tests/e2e/case_files.txt'), 'latin1'));
+  }
+  if (!caseFiles.has(key)) throw new Error(`tests/e2e/case_files.txt gives no ${key}`);
+  return caseFiles.get(key);
+}
+
 function caseInputs() {
-  const table = readCaseFiles(fs.readFileSync(path.join(root, 'tests/e2e/case_files.txt'), 'latin1'));
-  const file = (key) => {
-    if (!table.has(key)) throw new Error(`tests/e2e/case_files.txt gives no ${key}`);
-    return table.get(key);
-  };
   const folder = path.join(root, 'tests/e2e/cases');
   const names = fs.readdirSync(folder, { withFileTypes: true })
     .filter((entry) => entry.isDirectory() && !entry.name.startsWith('.')).map((entry) => entry.name).sort();
   if (names.length === 0) fail('cases', `no case in ${folder}`);
   const inputs = [];
   for (const name of names) {
-    const has = (key) => fs.existsSync(path.join(folder, name, file(key)));
+    const has = (key) => fs.existsSync(path.join(folder, name, caseFile(key)));
     // A case with its own arguments (options among them), standard input,
     // a setup script or an earlier output file tests the command line and
     // the file system, not an input.
@@ -197,7 +201,7 @@ function caseInputs() {
       console.log(`skip case ${name}: needs arguments, standard input or files that a page cannot have`);
       continue;
     }
-    inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, file('input'))) });
+    inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, caseFile('input'))) });
   }
   if (names.length > 0 && inputs.length === 0) fail('cases', `no case in ${folder} is one input`);
   return inputs;
@@ -667,7 +671,7 @@ async function main() {
     // The warnings are in view at once, on a desktop's screen and on a
     // phone's.
     {
-      const bytes = fs.readFileSync(path.join(root, 'tests/e2e/cases/warn-value-count/input'));
+      const bytes = fs.readFileSync(path.join(root, 'tests/e2e/cases/warn-value-count', caseFile('input')));
       if (await setEditorFromFile(page, 'warnings in view', bytes) !== null) {
         await checkWarningsInView(page, 'warnings in view at 1280x800', 1280, 800);
         await checkWarningsInView(page, 'warnings in view at 390x844', 390, 844);
