@@ -8,9 +8,6 @@
 
 namespace {
 
-// Bytes that one task searches and folds.
-constexpr size_t kPieceBytes = size_t{1} << 20;
-
 // Folds [begin, end) of the bytes at `data` towards `begin`; a carriage
 // return at end - 1 goes when `lineFeedAfter`, which tells whether the byte
 // at `end` was a line feed before any folding. Returns the bytes kept.
@@ -35,21 +32,22 @@ size_t foldRange(char* data, size_t begin, size_t end, bool lineFeedAfter) {
 size_t foldLineEnds(char* data, size_t n) { return foldRange(data, 0, n, false); }
 
 size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel) {
-  const size_t pieces = (n + kPieceBytes - 1) / kPieceBytes;
+  const size_t pieces = (n + kLineEndPieceBytes - 1) / kLineEndPieceBytes;
   if (pieces <= 1) return foldLineEnds(data, n);
   // A piece may move bytes onto its own first place, so whether the next
   // piece starts with a line feed is noted before any piece is folded.
   std::vector<unsigned char> lineFeedAfter(pieces, 0);
   for (size_t i = 0; i + 1 < pieces; ++i)
-    lineFeedAfter[i] = data[(i + 1) * kPieceBytes] == chars::kLineFeed ? 1 : 0;
+    lineFeedAfter[i] = data[(i + 1) * kLineEndPieceBytes] == chars::kLineFeed ? 1 : 0;
   std::vector<size_t> kept(pieces);
   parallel(pieces, [&](size_t i) {
-    const size_t begin = i * kPieceBytes;
-    kept[i] = foldRange(data, begin, std::min(n, begin + kPieceBytes), lineFeedAfter[i] != 0);
+    const size_t begin = i * kLineEndPieceBytes;
+    kept[i] =
+        foldRange(data, begin, std::min(n, begin + kLineEndPieceBytes), lineFeedAfter[i] != 0);
   });
   size_t out = kept[0];
   for (size_t i = 1; i < pieces; ++i) {
-    const size_t begin = i * kPieceBytes;
+    const size_t begin = i * kLineEndPieceBytes;
     if (out != begin) std::memmove(data + out, data + begin, kept[i]);
     out += kept[i];
   }

@@ -15,9 +15,13 @@ void foldLineEnds(ByteBuffer& bytes);
 // The same on `n` bytes at `data`, in place; returns the new length.
 size_t foldLineEnds(char* data, size_t n);
 
-// The same, in pieces on the threads of `parallel`: each piece is searched
-// and folded on its own, then the pieces move together, which only an input
-// with carriage returns needs.
+// The same, in pieces of kLineEndPieceBytes on the threads of `parallel`:
+// each piece is searched and folded on its own, then the pieces move
+// together, which only an input with carriage returns needs.
 size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel);
+
+// Bytes that one task of the fold above searches and folds; public so that
+// the tests can put line ends across the boundaries of the pieces.
+constexpr size_t kLineEndPieceBytes = size_t{1} << 20;
 
 #endif  // RELJOIN_INPUT_LINE_ENDS_H_

@@ -52,8 +52,11 @@ class OutputStream {
   void mark() { marked_ = position(); }
   uint64_t marked() const { return marked_; }
 
- private:
+  // Bytes buffered before they go to the file; public so that the tests can
+  // write past it.
   static constexpr size_t kBufferSize = size_t{1} << 20;
+
+ private:
   void writeSlow(std::string_view bytes);
   void sendAll(const char* data, size_t n);
 

@@ -1,22 +1,13 @@
-// Runs every case folder under e2e/cases. A folder holds:
-//   input            bytes of the input file, written to input.txt (optional)
-//   args             the arguments, one per line (default: input.txt, output.txt)
-//   stdin            bytes of standard input (optional; absent: /dev/null)
-//   output.before    content of output.txt before the run (optional)
-//   setup.sh         run by sh in the work folder before the program (optional)
-//   expected_stdout  exact standard output
-//   expected_stderr  exact standard error (absent: must be empty)
-//   expected_status  exit status (absent: 0)
-//   expected_output  exact content of output.txt afterwards; absent: output.txt
-//                    must equal output.before, or not exist when that is absent
-// The program runs in a fresh work folder.
+// Runs every case folder under e2e/cases, laid out as e2e/case_files.txt
+// says, which names each file of a case and what its absence stands for.
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +18,7 @@
 namespace {
 
 const std::string kCases = RELJOIN_CASES_DIR;
+const std::string kCaseFiles = kCases + "/../case_files.txt";
 
 bool has(const std::string& path) {
   struct stat info;
@@ -38,37 +30,110 @@ std::string fileOr(const std::string& path, const std::string& otherwise) {
   return readFile(path, bytes) ? bytes : otherwise;
 }
 
+// The KEY=VALUE lines of case_files.txt; empty when it cannot be read.
+std::map<std::string, std::string> readCaseFiles() {
+  std::map<std::string, std::string> table;
+  std::string text;
+  if (!readFile(kCaseFiles, text)) return table;
+  for (const std::string& line : splitLines(text)) {
+    const size_t equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
+    table[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return table;
+}
+
+// The value of `key` in case_files.txt; a key that it lacks fails the test
+// that asks.
+const std::string& caseFile(const std::string& key) {
+  static const std::map<std::string, std::string> table = readCaseFiles();
+  auto found = table.find(key);
+  if (found == table.end()) throw std::runtime_error(kCaseFiles + " gives no " + key);
+  return found->second;
+}
+
+std::vector<std::string> words(const std::string& list) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < list.size()) {
+    size_t blank = list.find(' ', from);
+    if (blank == std::string::npos) blank = list.size();
+    out.push_back(list.substr(from, blank - from));
+    from = blank + 1;
+  }
+  return out;
+}
+
+// The names of the files in `dir` that do not start with ".".
+std::vector<std::string> fileNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name[0] != '.') names.push_back(name);
+    }
+    closedir(folder);
+  }
+  return names;
+}
+
+// A folder that holds no case would let every run below vanish unnoticed.
+TEST(Cases, AreFound) {
+  EXPECT_TRUE(has(kCaseFiles)) << kCaseFiles;
+  EXPECT_FALSE(subfolderNames(kCases).empty()) << "no case in " << kCases;
+}
+
 class Case : public testing::TestWithParam<std::string> {};
 
 TEST_P(Case, MatchesExpectedBytes) {
   const std::string folder = kCases + "/" + GetParam();
-  const std::string work = makeTempDir();
-  std::string bytes;
-  if (readFile(folder + "/input", bytes)) writeFile(work + "/input.txt", bytes);
-  const bool hadOutput = readFile(folder + "/output.before", bytes);
-  if (hadOutput) writeFile(work + "/output.txt", bytes);
-  if (has(folder + "/setup.sh")) {
-    std::string command = "cd '" + work + "' && sh '" + folder + "/setup.sh'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "setup.sh failed";
+  const auto path = [&](const char* key) { return folder + "/" + caseFile(key); };
+  // A file of a kind that this runner does not know would go unread.
+  const char* const kKeys[] = {
+      "input",           "output_before",   "setup",           "args",           "stdin",
+      "expected_stdout", "expected_stderr", "expected_status", "expected_output"};
+  for (const std::string& name : fileNames(folder)) {
+    bool known = false;
+    for (const char* key : kKeys) known = known || name == caseFile(key);
+    EXPECT_TRUE(known) << name << " is no file that " << kCaseFiles << " names";
   }
 
-  std::vector<std::string> args = splitLines(fileOr(folder + "/args", "input.txt\noutput.txt\n"));
+  std::string status = fileOr(path("expected_status"), caseFile("status_default"));
+  if (!status.empty() && status.back() == '\n') status.pop_back();
+  ASSERT_TRUE(!status.empty() && status.find_first_not_of("0123456789") == std::string::npos)
+      << caseFile("expected_status") << " holds no status: " << status;
+
+  const std::string work = makeTempDir();
+  const std::string input = work + "/" + caseFile("input_as");
+  const std::string outputFile = work + "/" + caseFile("output_as");
+
+  std::string bytes;
+  if (readFile(path("input"), bytes)) writeFile(input, bytes);
+  const bool hadOutput = readFile(path("output_before"), bytes);
+  if (hadOutput) writeFile(outputFile, bytes);
+  if (has(path("setup"))) {
+    std::string command = "cd '" + work + "' && sh '" + path("setup") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << caseFile("setup") << " failed";
+  }
+
+  std::vector<std::string> args =
+      has(path("args")) ? splitLines(fileOr(path("args"), "")) : words(caseFile("args_default"));
   RunSetup setup;
-  if (has(folder + "/stdin")) setup.stdinFile = folder + "/stdin";
+  if (has(path("stdin"))) setup.stdinFile = path("stdin");
   ProgramRun run = runProgram(RELJOIN_BINARY, args, work, setup);
 
-  EXPECT_EQ(run.status, std::stoi(fileOr(folder + "/expected_status", "0")));
-  EXPECT_EQ(run.out, fileOr(folder + "/expected_stdout", ""));
-  EXPECT_EQ(run.err, fileOr(folder + "/expected_stderr", ""));
+  EXPECT_EQ(run.status, std::stoi(status));
+  EXPECT_EQ(run.out, fileOr(path("expected_stdout"), ""));
+  EXPECT_EQ(run.err, fileOr(path("expected_stderr"), ""));
   std::string output;
-  const bool hasOutput = readFile(work + "/output.txt", output);
-  if (has(folder + "/expected_output")) {
-    EXPECT_TRUE(hasOutput) << "output.txt missing";
-    EXPECT_EQ(output, fileOr(folder + "/expected_output", ""));
+  const bool hasOutput = readFile(outputFile, output);
+  if (has(path("expected_output"))) {
+    EXPECT_TRUE(hasOutput) << caseFile("output_as") << " missing";
+    EXPECT_EQ(output, fileOr(path("expected_output"), ""));
   } else if (hadOutput) {
-    EXPECT_EQ(output, fileOr(folder + "/output.before", "")) << "output.txt was changed";
+    EXPECT_EQ(output, fileOr(path("output_before"), "")) << caseFile("output_as") << " was changed";
   } else {
-    EXPECT_FALSE(has(work + "/output.txt")) << "output.txt was created";
+    EXPECT_FALSE(has(outputFile)) << caseFile("output_as") << " was created";
   }
   std::string cleanup = "chmod -R u+rwx '" + work + "' 2>/dev/null; rm -rf '" + work + "'";
   std::system(cleanup.c_str());
@@ -83,6 +148,5 @@ std::string caseName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Case, testing::ValuesIn(subfolderNames(kCases)), caseName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Case);
 
 }  // namespace

@@ -68,7 +68,6 @@ std::string exampleName(const testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, Example, testing::ValuesIn(subfolderNames(kExamples)),
                          exampleName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Example);
 
 // Checks every block of `doc` that a marker line matching `marker` introduces:
 // the line after the marker is `open`, the block ends at a line `close`, and

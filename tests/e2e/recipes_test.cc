@@ -38,6 +38,10 @@ std::vector<std::string> recipeCases() {
   return all;
 }
 
+// A folder that holds no recipe case would let every run below vanish
+// unnoticed.
+TEST(Recipes, AreFound) { EXPECT_FALSE(recipeCases().empty()) << "no recipe case in " << kRecipes; }
+
 class Recipe : public testing::TestWithParam<std::string> {};
 
 TEST_P(Recipe, GivesTheExpectedOutput) {
@@ -67,7 +71,6 @@ std::string caseName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recipes, Recipe, testing::ValuesIn(recipeCases()), caseName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Recipe);
 
 TEST(Recipes, AreAllQuotedInTheReadme) {
   const std::vector<std::string> recipes = subfolderNames(kRecipes);

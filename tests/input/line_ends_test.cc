@@ -26,7 +26,7 @@ void backwards(size_t n, const std::function<void(size_t)>& task) {
   for (size_t i = n; i-- > 0;) task(i);
 }
 
-constexpr size_t kMiB = size_t{1} << 20;
+constexpr size_t kPiece = kLineEndPieceBytes;
 
 struct FoldCase {
   const char* name;
@@ -36,13 +36,13 @@ struct FoldCase {
 };
 
 const FoldCase kFoldCases[] = {
-    {"NoCarriageReturn", 3 * kMiB + 5, {}},
-    {"PairAcrossAPieceEnd", 2 * kMiB + 10, {{kMiB - 1, "\r\n"}}},
-    {"LoneCrAtAPieceEnd", 2 * kMiB + 10, {{kMiB - 1, "\rx"}}},
-    {"CrAtAPieceEndThenCrLf", 2 * kMiB + 10, {{kMiB - 1, "\r\r\n"}}},
-    {"PairAtAPieceStart", 3 * kMiB, {{2 * kMiB, "\r\n"}, {kMiB, "\r\n"}}},
-    {"CrAtTheVeryEnd", 2 * kMiB + 1, {{2 * kMiB, "\r"}}},
-    {"PairsEverywhere", 2 * kMiB + 7, {}},
+    {"NoCarriageReturn", 3 * kPiece + 5, {}},
+    {"PairAcrossAPieceEnd", 2 * kPiece + 10, {{kPiece - 1, "\r\n"}}},
+    {"LoneCrAtAPieceEnd", 2 * kPiece + 10, {{kPiece - 1, "\rx"}}},
+    {"CrAtAPieceEndThenCrLf", 2 * kPiece + 10, {{kPiece - 1, "\r\r\n"}}},
+    {"PairAtAPieceStart", 3 * kPiece, {{2 * kPiece, "\r\n"}, {kPiece, "\r\n"}}},
+    {"CrAtTheVeryEnd", 2 * kPiece + 1, {{2 * kPiece, "\r"}}},
+    {"PairsEverywhere", 2 * kPiece + 7, {}},
 };
 
 void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }

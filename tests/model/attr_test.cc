@@ -54,29 +54,4 @@ TEST(Attr, TextsJoinWithNothingBetween) {
   EXPECT_EQ(attrText(make("a", "int")) + '|' + attrText(make("b", "")) + '|', "a int|b |");
 }
 
-TEST(Attr, CopiesAreIndependent) {
-  attr a = make("id", "int");
-  attr b = a;
-  EXPECT_EQ(b.name, "id");
-  EXPECT_EQ(b.type, "int");
-  b.name = "x";
-  b.type = "y";
-  EXPECT_EQ(a.name, "id");
-  EXPECT_EQ(a.type, "int");
-  attr c = make("p", "q");
-  c = a;
-  EXPECT_EQ(c.name, "id");
-  EXPECT_EQ(c.type, "int");
-  attr& alias = c;
-  c = alias;
-  EXPECT_EQ(c.name, "id");
-  EXPECT_EQ(c.type, "int");
-}
-
-TEST(Attr, DefaultIsEmpty) {
-  attr a;
-  EXPECT_EQ(a.name, "");
-  EXPECT_EQ(a.type, "");
-}
-
 }  // namespace

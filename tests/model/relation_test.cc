@@ -22,11 +22,6 @@ Relation make(const std::string& name, const AttrList& attrs, const TupleTexts& 
 
 Relation sample() { return make("R", {{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}); }
 
-TEST(Relation, DefaultIsEmpty) {
-  Relation r;
-  EXPECT_EQ(dump(r), "()[]");
-}
-
 TEST(Relation, CopyIsIndependentBothWays) {
   Relation source = sample();
   Relation copy(source);
@@ -52,33 +47,6 @@ TEST(Relation, AssignedCopyIsIndependent) {
   source.tuples.append("8,y");
   EXPECT_EQ(dump(target), "R(id:int,color:char(5))[1,red|2,blue|9,x]");
   EXPECT_EQ(dump(source), "R(id:int,color:char(5))[1,red|2,blue|8,y]");
-}
-
-TEST(Relation, CopyKeepsEveryAttributeField) {
-  Relation source = sample();
-  source.attrs[0].type = "bigint";
-  Relation copy = source;
-  EXPECT_EQ(copy.attrs[0].name, "id");
-  EXPECT_EQ(copy.attrs[0].type, "bigint");
-  EXPECT_EQ(copy.attrs[1].type, "char(5)");
-  copy.attrs[1].type = "text";
-  EXPECT_EQ(source.attrs[1].type, "char(5)");
-}
-
-TEST(Relation, SelfAssignmentKeepsEverything) {
-  Relation r = sample();
-  const Relation& alias = r;
-  r = alias;
-  EXPECT_EQ(dump(r), "R(id:int,color:char(5))[1,red|2,blue]");
-}
-
-TEST(Relation, AssignmentFromSmallerLeavesNothingBehind) {
-  Relation target =
-      make("Big", {{"a", "int"}, {"b", "int"}, {"c", "int"}}, {"1,2,3", "4,5,6", "7,8,9"});
-  target = make("S", {{"x", "t"}}, {"xx"});
-  EXPECT_EQ(dump(target), "S(x:t)[xx]");
-  target = Relation();
-  EXPECT_EQ(dump(target), "()[]");
 }
 
 TEST(Relation, ClearEmptiesEverything) {

@@ -104,7 +104,7 @@ TEST(WriteResult, ResultAloneAndCsv) {
 TEST(WriteResult, MarksWhereTheHeaderLineBegins) {
   // Transcripts shorter and longer than the stream's buffer, so the mark
   // counts bytes already handed on as well as buffered ones.
-  for (size_t size : {size_t{0}, size_t{7}, size_t{3} << 20}) {
+  for (size_t size : {size_t{0}, size_t{7}, 3 * OutputStream::kBufferSize}) {
     Relation result = rel({{"a", "t"}}, {"1", "2"});
     StringFile file;
     OutputStream outf(file);
@@ -119,9 +119,11 @@ TEST(WriteResult, MarksWhereTheHeaderLineBegins) {
 }
 
 TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
+  // A row of more than half the stream's buffer, many short ones, and a row
+  // longer than the whole buffer.
   Relation result = rel({{"a", "t"}}, {});
   std::string want = "\nresult(a t)\n";
-  const std::string big(700000, 'x');
+  const std::string big(OutputStream::kBufferSize / 3 * 2, 'x');
   result.tuples.append(big);
   want += big + "\n";
   for (int i = 0; i < 3000; ++i) {
@@ -129,7 +131,7 @@ TEST(WriteResult, LargeResultPassesThroughTheBuffer) {
     result.tuples.append(row);
     want += row + "\n";
   }
-  const std::string huge(1500000, 'z');
+  const std::string huge(OutputStream::kBufferSize / 2 * 3, 'z');
   result.tuples.append(huge);
   want += huge + "\n";
   StringFile file;

@@ -165,20 +165,45 @@ function expectedSelections(stderr, text) {
 
 // --- the inputs ----------------------------------------------------------
 
+// The KEY=VALUE lines of tests/e2e/case_files.txt, which names the files
+// of a case folder.
+function readCaseFiles(text) {
+  const table = new Map();
+  for (const line of text.split('\n')) {
+    const equals = line.indexOf('=');
+    if (line === '' || line.startsWith('#') || equals === -1) continue;
+    table.set(line.slice(0, equals), line.slice(equals + 1));
+  }
+  return table;
+}
+
+let caseFiles = null;
+function caseFile(key) {
+  if (caseFiles === null) {
+    caseFiles = readCaseFiles(fs.readFileSync(path.join(root, 'tests/e2e/case_files.txt'), 'latin1'));
+  }
+  if (!caseFiles.has(key)) throw new Error(`tests/e2e/case_files.txt gives no ${key}`);
+  return caseFiles.get(key);
+}
+
 function caseInputs() {
   const folder = path.join(root, 'tests/e2e/cases');
+  const names = fs.readdirSync(folder, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && !entry.name.startsWith('.')).map((entry) => entry.name).sort();
+  if (names.length === 0) fail('cases', `no case in ${folder}`);
   const inputs = [];
-  for (const name of fs.readdirSync(folder).sort()) {
-    const has = (file) => fs.existsSync(path.join(folder, name, file));
+  for (const name of names) {
+    const has = (key) => fs.existsSync(path.join(folder, name, caseFile(key)));
     // A case with its own arguments (options among them), standard input,
     // a setup script or an earlier output file tests the command line and
     // the file system, not an input.
-    if (!has('input') || has('args') || has('stdin') || has('setup.sh') || has('output.before')) {
+    if (!has('input') || has('args') || has('stdin') || has('setup') || has('output_before')) {
       console.log(`skip case ${name}: needs arguments, standard input or files that a page cannot have`);
       continue;
     }
-    inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, 'input')) });
+    inputs.push({ what: `case ${name}`, bytes: fs.readFileSync(path.join(folder, name, caseFile('input'))) });
   }
+  if (names.length > 0 && inputs.length === 0) fail('cases', `no case in ${folder} is one input`);
   return inputs;
 }
 
@@ -646,7 +671,7 @@ async function main() {
     // The warnings are in view at once, on a desktop's screen and on a
     // phone's.
     {
-      const bytes = fs.readFileSync(path.join(root, 'tests/e2e/cases/warn-value-count/input'));
+      const bytes = fs.readFileSync(path.join(root, 'tests/e2e/cases/warn-value-count', caseFile('input')));
       if (await setEditorFromFile(page, 'warnings in view', bytes) !== null) {
         await checkWarningsInView(page, 'warnings in view at 1280x800', 1280, 800);
         await checkWarningsInView(page, 'warnings in view at 390x844', 390, 844);

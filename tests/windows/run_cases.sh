@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every end-to-end case folder (tests/e2e/cases, laid out as
-# tests/e2e/cases_test.cc describes) and every example through reljoin.exe,
+# tests/e2e/case_files.txt says) and every example through reljoin.exe,
 # natively on Windows or under a runner such as Wine, and checks them as the
 # Linux tests do, with what Windows does differently allowed for:
 #   - standard output and error are compared after CR LF -> LF, since the
@@ -8,12 +8,31 @@
 #   - in a file error, the system's reason (the text after "': ") is the
 #     Windows one, so only what comes before it must match.
 # The output file, the exit status and every other byte must match exactly.
+# No case or no example found fails the run.
 #   tests/windows/run_cases.sh PROGRAM.exe SOURCE_DIR [RUNNER...]
 set -uo pipefail
+shopt -s nullglob
 program=$1
-src=$(cd "$2" && pwd)
+src=$(cd "$2" && pwd) || exit 1
 shift 2
 runner=("$@")
+
+# The names and defaults of a case's files.
+table=$src/tests/e2e/case_files.txt
+declare -A caseFile=()
+if [ -f "$table" ]; then
+  while IFS='=' read -r key value; do
+    [[ -z $key || $key == '#'* ]] || caseFile[$key]=$value
+  done <"$table"
+fi
+for key in input input_as output_before output_as setup args args_default stdin \
+  expected_stdout expected_stderr expected_status status_default expected_output; do
+  if [ -z "${caseFile[$key]+set}" ]; then
+    echo "FAIL $table gives no $key"
+    exit 1
+  fi
+done
+read -ra defaultArgs <<<"${caseFile[args_default]}"
 
 # Cases that rest on what Windows lacks: /dev/full is only there under Wine,
 # which maps it to the host's; MSYS2's `ln -s` copies the file.
@@ -83,9 +102,20 @@ report() {
   problems=()
 }
 
+# Each folder found must give a pass, a failure or a skip: none found is a
+# failure of its own.
+found() {
+  if [ "$2" -eq 0 ]; then
+    echo "FAIL $1"
+    failed=$((failed + 1))
+  fi
+}
+
+cases=0
 for folder in "$src"/tests/e2e/cases/*/; do
   folder=${folder%/}
   name=case/$(basename "$folder")
+  cases=$((cases + 1))
   if [ ${#runner[@]} -eq 0 ] && [[ " ${skipNatively[*]} " == *" $(basename "$folder") "* ]]; then
     echo "SKIP $name"
     skipped=$((skipped + 1))
@@ -93,44 +123,63 @@ for folder in "$src"/tests/e2e/cases/*/; do
   fi
   dir=$work/$(basename "$folder")
   mkdir "$dir"
-  [ -f "$folder/input" ] && cp "$folder/input" "$dir/input.txt"
-  [ -f "$folder/output.before" ] && cp "$folder/output.before" "$dir/output.txt"
-  if [ -f "$folder/setup.sh" ] && ! (cd "$dir" && sh "$folder/setup.sh"); then
-    problem "setup.sh failed"
+  input=$folder/${caseFile[input]}
+  before=$folder/${caseFile[output_before]}
+  setup=$folder/${caseFile[setup]}
+  output=$dir/${caseFile[output_as]}
+  [ -f "$input" ] && cp "$input" "$dir/${caseFile[input_as]}"
+  [ -f "$before" ] && cp "$before" "$output"
+  if [ -f "$setup" ] && ! (cd "$dir" && sh "$setup"); then
+    problem "${caseFile[setup]} failed"
     report "$name"
     continue
   fi
-  if [ -f "$folder/args" ]; then
-    mapfile -t args <"$folder/args"
+  if [ -f "$folder/${caseFile[args]}" ]; then
+    mapfile -t args <"$folder/${caseFile[args]}"
   else
-    args=(input.txt output.txt)
+    args=("${defaultArgs[@]}")
   fi
   stdin=/dev/null
-  [ -f "$folder/stdin" ] && stdin=$folder/stdin
+  [ -f "$folder/${caseFile[stdin]}" ] && stdin=$folder/${caseFile[stdin]}
   runIn "$dir" "$stdin" "${args[@]}"
 
-  want=0
-  [ -f "$folder/expected_status" ] && want=$(cat "$folder/expected_status")
-  [ "$status" = "$want" ] || problem "exit status $status, not $want"
-  checkStdout "$folder/expected_stdout" "$dir/.stdout"
-  if [ -f "$folder/expected_stderr" ]; then
-    checkStderr "$folder/expected_stderr" "$dir/.stderr"
+  wantStatus=${caseFile[status_default]}
+  if [ -f "$folder/${caseFile[expected_status]}" ]; then
+    # Its last line feed goes, but no more: a blank line after it is no status.
+    wantStatus=$(cat "$folder/${caseFile[expected_status]}" && echo .)
+    wantStatus=${wantStatus%.}
+    wantStatus=${wantStatus%$'\n'}
+  fi
+  if ! [[ $wantStatus =~ ^[0-9]+$ ]]; then
+    problem "${caseFile[expected_status]} holds no status: '$wantStatus'"
+  elif [ "$status" != $((10#$wantStatus)) ]; then
+    problem "exit status $status, not $wantStatus"
+  fi
+  expected=/dev/null
+  [ -f "$folder/${caseFile[expected_stdout]}" ] && expected=$folder/${caseFile[expected_stdout]}
+  checkStdout "$expected" "$dir/.stdout"
+  if [ -f "$folder/${caseFile[expected_stderr]}" ]; then
+    checkStderr "$folder/${caseFile[expected_stderr]}" "$dir/.stderr"
   elif [ -s "$dir/.stderr" ]; then
     problem "standard error not empty: $(cat "$dir/.stderr")"
   fi
-  if [ -f "$folder/expected_output" ]; then
-    cmp -s "$folder/expected_output" "$dir/output.txt" || problem "output.txt differs or is missing"
-  elif [ -f "$folder/output.before" ]; then
-    cmp -s "$folder/output.before" "$dir/output.txt" || problem "output.txt was changed"
-  elif [ -e "$dir/output.txt" ]; then
-    problem "output.txt was created"
+  if [ -f "$folder/${caseFile[expected_output]}" ]; then
+    cmp -s "$folder/${caseFile[expected_output]}" "$output" ||
+      problem "${caseFile[output_as]} differs or is missing"
+  elif [ -f "$before" ]; then
+    cmp -s "$before" "$output" || problem "${caseFile[output_as]} was changed"
+  elif [ -e "$output" ]; then
+    problem "${caseFile[output_as]} was created"
   fi
   report "$name"
 done
+found "case/*: no case in $src/tests/e2e/cases" "$cases"
 
+examples=0
 for folder in "$src"/examples/*/; do
   folder=${folder%/}
   name=example/$(basename "$folder")
+  examples=$((examples + 1))
   dir=$work/example-$(basename "$folder")
   mkdir "$dir"
   cp "$folder/input.txt" "$dir/input.txt"
@@ -141,6 +190,7 @@ for folder in "$src"/examples/*/; do
   cmp -s "$folder/output.txt" "$dir/output.txt" || problem "output.txt differs or is missing"
   report "$name"
 done
+found "example/*: no example in $src/examples" "$examples"
 
 # A console that cannot be written: Wine hands the host's /dev/full to the
 # program as its standard output, so each write fails with a full disk.
