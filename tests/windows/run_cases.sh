@@ -109,9 +109,9 @@ for folder in "$src"/tests/e2e/cases/*/; do
   [ -f "$folder/stdin" ] && stdin=$folder/stdin
   runIn "$dir" "$stdin" "${args[@]}"
 
-  want=0
-  [ -f "$folder/expected_status" ] && want=$(cat "$folder/expected_status")
-  [ "$status" = "$want" ] || problem "exit status $status, not $want"
+  want_status=0
+  [ -f "$folder/expected_status" ] && want_status=$(cat "$folder/expected_status")
+  [ "$status" = "$want_status" ] || problem "exit status $status, not $want_status"
   checkStdout "$folder/expected_stdout" "$dir/.stdout"
   if [ -f "$folder/expected_stderr" ]; then
     checkStderr "$folder/expected_stderr" "$dir/.stderr"
