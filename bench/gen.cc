@@ -2,7 +2,13 @@
 // same for the same seed on every machine.
 //
 //   bench-gen --rows N [--seed S] --out DIR [--workloads w1,w2,w3,w4]
+//   bench-gen --describe [--workloads w1,w2,w3,w4]
 //
+// --describe writes the schema of the workloads on stdout instead, one line
+// per relation in query order: the workload, the relation's name and its
+// attributes, separated by tabs, the attributes as "name type" separated by
+// commas, e.g. "w1<TAB>R<TAB>k int,a char(8),b int". bench/run.sh reads it
+// for everything it must know of the workloads.
 // For each workload it creates DIR/<w>/ holding
 //   input.txt     the reljoin input file: the query line, then one block per
 //                 relation (header line, tuple lines, an empty line);
@@ -265,9 +271,27 @@ uint64_t parseCount(const char* text, const char* option) {
   return value;
 }
 
+// Writes the schema of the workloads in `list` (",w1,w3,") as --describe
+// promises.
+void describe(const std::string& list) {
+  for (const Workload& w : workloads(10)) {
+    if (list.find("," + w.name + ",") == std::string::npos) continue;
+    for (const RelationSpec& rel : w.relations) {
+      std::string line = w.name + "\t" + rel.name + "\t";
+      for (size_t i = 0; i < rel.attrs.size(); ++i) {
+        line += std::string(i == 0 ? "" : ",") + rel.attrs[i].name + " " + rel.attrs[i].type;
+      }
+      std::printf("%s\n", line.c_str());
+    }
+  }
+  if (std::fflush(stdout) != 0)
+    die(std::string("cannot write the schema: ") + std::strerror(errno));
+}
+
 void usage() {
   std::fprintf(stderr,
-               "usage: bench-gen --rows N [--seed S] --out DIR [--workloads w1,w2,w3,w4]\n");
+               "usage: bench-gen --rows N [--seed S] --out DIR [--workloads w1,w2,w3,w4]\n"
+               "       bench-gen --describe [--workloads w1,w2,w3,w4]\n");
   std::exit(1);
 }
 
@@ -278,8 +302,13 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   std::string out;
   std::string wanted = "w1,w2,w3,w4";
+  bool describing = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--describe") {
+      describing = true;
+      continue;
+    }
     if (i + 1 >= argc) usage();
     const char* value = argv[++i];
     if (arg == "--rows") {
@@ -293,6 +322,10 @@ int main(int argc, char** argv) {
     } else {
       usage();
     }
+  }
+  if (describing) {
+    describe("," + wanted + ",");
+    return 0;
   }
   if (out.empty()) usage();
   if (rows < 10 || rows > 4000000000ull) die("--rows must be between 10 and 4000000000");

@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [libFuzzer options...]}
 shift
-build=build-fuzz
+build="build-fuzz"
 fuzzer=$build/fuzz/reljoin_fuzz
 max_len=4096
 
@@ -78,6 +78,8 @@ find "$merged" -type f -size +${max_len}c -delete
 rm -rf "$kept"
 mv "$merged" "$kept"
 
+# libFuzzer names each input by its SHA-1 digest: ls counts them exactly.
+# shellcheck disable=SC2012
 echo "fuzz/run.sh: no failure in $seconds seconds: ${executions:-?} executions," \
   "${per_second:-?} per second; fuzz/corpus/ holds $(ls "$kept" | wc -l) inputs," \
   "$(cat "$kept"/* | wc -c) bytes"

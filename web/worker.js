@@ -97,7 +97,7 @@ async function runOnce(input, args, env, file) {
   let output = null;
   try {
     output = fs.readFile(file);
-  } catch (missing) {
+  } catch {
     output = null;
   }
   return { status, stdout: stdout.bytes(), stderr: stderr.bytes(), output, milliseconds };

@@ -14,6 +14,7 @@ cpack=$1
 build=$2
 src=$3
 tmp=$(mktemp -d)
+# shellcheck source=keep_manifest.sh
 . "$(dirname "$0")/keep_manifest.sh"
 fail() {
   echo "deb_package: $*" >&2
@@ -23,7 +24,7 @@ fail() {
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 set -- "$tmp"/out/*.deb
-[ $# = 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
+{ [ $# = 1 ] && [ -f "$1" ]; } || fail "expected one .deb, found: $*"
 deb=$1
 
 [ "$(dpkg-deb -f "$deb" Package)" = reljoin ] || fail "Package is not reljoin"

@@ -11,6 +11,7 @@ cmake=$1
 build=$2
 src=$3
 tmp=$(mktemp -d)
+# shellcheck source=keep_manifest.sh
 . "$(dirname "$0")/keep_manifest.sh"
 fail() {
   echo "install_tree: $*" >&2

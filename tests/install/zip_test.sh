@@ -10,6 +10,7 @@ build=$3
 src=$4
 name=$5
 tmp=$(mktemp -d)
+# shellcheck source=keep_manifest.sh
 . "$(dirname "$0")/keep_manifest.sh"
 fail() {
   echo "zip_package: $*" >&2
@@ -28,6 +29,8 @@ top=$tmp/unzipped/$name
 for f in reljoin.exe README.md reljoin.txt LICENSE.txt CHANGELOG.txt; do
   [ -f "$top/$f" ] || fail "$f is missing"
 done
+# The zip's names are plain: ls lists them exactly.
+# shellcheck disable=SC2012
 [ "$(ls "$top" | LC_ALL=C sort | tr '\n' ' ')" = "CHANGELOG.txt LICENSE.txt README.md examples reljoin.exe reljoin.txt " ] ||
   fail "unexpected files: $(ls "$top")"
 head -c 2 "$top/reljoin.exe" | grep -q MZ || fail "reljoin.exe is not a Windows program"

@@ -375,7 +375,7 @@ async function editorShows(page, what, text) {
     await page.waitForFunction((want) => document.getElementById('input').value === want,
       { timeout: 10000 }, text);
     return true;
-  } catch (error) {
+  } catch {
     const shown = await page.$eval('#input', (input) => input.value);
     fail(what, `the editor shows ${JSON.stringify(shown.slice(0, 200))}, ` +
       `not ${JSON.stringify(text.slice(0, 200))}`);
@@ -407,7 +407,7 @@ async function checkSigns(page, what, text) {
   try {
     await page.waitForFunction((n) => document.querySelectorAll('#input-signs .cell').length === n,
       { timeout: 10000 }, rows.length);
-  } catch (error) {
+  } catch {
     const n = await page.$$eval('#input-signs .cell', (cells) => cells.length);
     fail(what, `${n} drawn signs over the editor, the text has ${rows.length} in view`);
     return;
@@ -720,7 +720,7 @@ async function main() {
         await page.waitForFunction(
           () => document.getElementById('status').textContent.startsWith('Cannot read'),
           { timeout: 10000 });
-      } catch (error) {
+      } catch {
         // The status check below tells what the page said instead.
       }
       const status = await page.$eval('#status', (s) => s.textContent);
