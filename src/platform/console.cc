@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/internal/files.h"
 #include "platform/terminal.h"
 #include "platform/visible_text.h"
 

@@ -9,9 +9,9 @@
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/internal/windows_calls.h"
 #include "platform/program_entry.h"
 #include "platform/signals.h"
-#include "platform/windows_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/internal/memory_pages.h"
 #include "platform/memory_budget.h"
-#include "platform/memory_pages.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include "platform/input_file.h"
-#include "platform/input_file_parts.h"
-#include "platform/mapped_file.h"
+#include "platform/internal/input_file_parts.h"
+#include "platform/internal/mapped_file.h"
+#include "platform/internal/path_walk_posix.h"
 #include "platform/memory_room.h"
-#include "platform/open_for_reading.h"
 #include "platform/test_knobs.h"
 
 namespace {

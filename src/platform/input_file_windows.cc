@@ -6,11 +6,10 @@
 #include <windows.h>
 
 #include "platform/input_file.h"
-#include "platform/input_file_parts.h"
-#include "platform/last_error_windows.h"
+#include "platform/internal/input_file_parts.h"
+#include "platform/internal/windows_calls.h"
 #include "platform/memory_room.h"
 #include "platform/test_knobs.h"
-#include "platform/windows_text.h"
 
 namespace {
 

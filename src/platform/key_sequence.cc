@@ -1,4 +1,4 @@
-#include "platform/key_sequence.h"
+#include "platform/internal/key_sequence.h"
 
 #include <cstddef>
 

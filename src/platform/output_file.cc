@@ -1,11 +1,10 @@
 // What the output file does alike on every system; how the new file is made
-// and put in the output's place is in output_file_{posix,windows,web}.cc.
+// and put in the output's place is in output_file_posix.cc, output_file_windows.cc and
+// platform_web.cc.
 
 #include "platform/output_file.h"
 
-#include "platform/files.h"
-
-OutputFile::~OutputFile() { discard(); }
+#include "platform/internal/files.h"
 
 Status OutputFile::openInPlace(const std::string& path) {
   Status opened = openOutputFile(path.c_str(), &fd_);

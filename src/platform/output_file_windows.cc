@@ -1,15 +1,15 @@
 #include <atomic>
 #include <cwchar>
+#include <memory>
 #include <random>
 #include <string>
 
 #include <windows.h>
 
 #include "platform/input_file.h"
-#include "platform/last_error_windows.h"
+#include "platform/internal/signal_cleanup.h"
+#include "platform/internal/windows_calls.h"
 #include "platform/output_file.h"
-#include "platform/signal_cleanup.h"
-#include "platform/windows_text.h"
 
 // A descriptor here is the file's handle as a number (see files_windows.cc).
 // Windows has no unnamed files: the new file always has a hidden name.
@@ -88,13 +88,22 @@ Found inspect(const std::wstring& path, DWORD& attributes) {
 
 }  // namespace
 
+// What the output file keeps on Windows besides its handle.
+struct OutputFile::System {
+  std::string target_;  // the output with symbolic links followed
+};
+
+OutputFile::OutputFile(bool unnamed) : unnamed_(unnamed), system_(std::make_unique<System>()) {}
+
+OutputFile::~OutputFile() { discard(); }
+
 void removeUnfinishedOutput() {
   if (gNamed.load()) DeleteFileW(gNewName);
 }
 
 Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   input_ = input;
-  target_ = path;
+  system_->target_ = path;
   if (isSameFile(path.c_str(), input_)) return Status::Error(kOutputIsTheInput);
   const std::wstring wide = widePath(path.c_str());
   if (wide.empty() || wide.back() == L'\\' || wide.back() == L'/') return openInPlace(path);
@@ -151,7 +160,7 @@ Status OutputFile::openStandardOutput(const FileIdentity& input) {
 
 Status OutputFile::putInPlace() {
   if (mode_ == Mode::kHidden) {
-    const std::wstring target = widePath(target_.c_str());
+    const std::wstring target = widePath(system_->target_.c_str());
     // ReplaceFileW keeps the old file's attributes, security and creation
     // time; a new output simply takes its name.
     BOOL moved = ReplaceFileW(target.c_str(), gNewName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,

@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "platform/internal/signal_cleanup.h"
 #include "platform/shown_line.h"
-#include "platform/signal_cleanup.h"
 #include "platform/signals.h"
 
 namespace {

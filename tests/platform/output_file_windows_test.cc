@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/signal_cleanup.h"
+#include "platform/internal/signal_cleanup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_PROCESS_TIMES_H_
-#define RELJOIN_PLATFORM_PROCESS_TIMES_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_PROCESS_TIMES_H_
+#define RELJOIN_PLATFORM_INTERNAL_PROCESS_TIMES_H_
 
 // The processor time of the whole process so far, user and system, all
 // threads, in seconds.
@@ -16,4 +16,4 @@ unsigned long long peakMemoryBytes();
 // the system does not tell.
 unsigned long long privateMemoryBytes();
 
-#endif  // RELJOIN_PLATFORM_PROCESS_TIMES_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_PROCESS_TIMES_H_

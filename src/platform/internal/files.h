@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_FILES_H_
-#define RELJOIN_PLATFORM_FILES_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_FILES_H_
+#define RELJOIN_PLATFORM_INTERNAL_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,4 +37,4 @@ long long regularFilePosition(int fd);
 // Closes `fd`; it is closed even when the answer is a failure.
 Status closeFile(int fd);
 
-#endif  // RELJOIN_PLATFORM_FILES_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_FILES_H_

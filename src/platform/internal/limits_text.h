@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_LIMITS_TEXT_H_
-#define RELJOIN_PLATFORM_LIMITS_TEXT_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_LIMITS_TEXT_H_
+#define RELJOIN_PLATFORM_INTERNAL_LIMITS_TEXT_H_
 
 #include <optional>
 #include <string>
@@ -68,4 +68,4 @@ unsigned long long cgroupRoom(unsigned long long limit, unsigned long long usage
 std::optional<int> cpuMaxProcessors(std::string_view cpuMax);
 std::optional<int> cfsQuotaProcessors(std::string_view quotaUs, std::string_view periodUs);
 
-#endif  // RELJOIN_PLATFORM_LIMITS_TEXT_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_LIMITS_TEXT_H_

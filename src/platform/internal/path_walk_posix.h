@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_PATH_WALK_POSIX_H_
-#define RELJOIN_PLATFORM_PATH_WALK_POSIX_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_PATH_WALK_POSIX_H_
+#define RELJOIN_PLATFORM_INTERNAL_PATH_WALK_POSIX_H_
 
 #include <string>
 
@@ -10,6 +10,7 @@
 // Looking a path up one name at a time, as opening it would, but from the
 // folder descriptors that each step opened, so that no later step trusts a
 // name looked up earlier. POSIX only; the input and the output file use it.
+// openForReading() is the browser's too.
 
 // Symbolic links followed on one path at most, as the kernel allows: one
 // more fails with ELOOP.
@@ -95,4 +96,13 @@ bool isForeignSpecialFile(const struct stat& folder, const struct stat& entry);
 // ENOENT, ENOTDIR and the like.
 Status walkPath(const std::string& path, PathEnd& end);
 
-#endif  // RELJOIN_PLATFORM_PATH_WALK_POSIX_H_
+// Opens `path` for reading, as open(2) with O_RDONLY | O_CLOEXEC would, but
+// fails with EACCES, whatever the system's protected_* settings, where
+// another user may have set a trap (above): a symbolic link
+// that they planted in a shared sticky folder such as /tmp, or one of
+// theirs in a folder they control that leads beyond their own files; and,
+// in a folder they control, their FIFO or device, or a file with several
+// links. Puts the descriptor in `*fd`. POSIX and the browser.
+Status openForReading(const char* path, int* fd);
+
+#endif  // RELJOIN_PLATFORM_INTERNAL_PATH_WALK_POSIX_H_

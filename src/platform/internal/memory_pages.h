@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_MEMORY_PAGES_H_
-#define RELJOIN_PLATFORM_MEMORY_PAGES_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_MEMORY_PAGES_H_
+#define RELJOIN_PLATFORM_INTERNAL_MEMORY_PAGES_H_
 
 #include <cstddef>
 
@@ -13,4 +13,4 @@ void* allocatePages(size_t bytes);
 // Gives back a block from allocatePages() of the same size.
 void freePages(void* p, size_t bytes);
 
-#endif  // RELJOIN_PLATFORM_MEMORY_PAGES_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_MEMORY_PAGES_H_

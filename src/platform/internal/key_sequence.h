@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_KEY_SEQUENCE_H_
-#define RELJOIN_PLATFORM_KEY_SEQUENCE_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_KEY_SEQUENCE_H_
+#define RELJOIN_PLATFORM_INTERNAL_KEY_SEQUENCE_H_
 
 #include <string_view>
 
@@ -10,4 +10,4 @@
 // more and takes it as the Escape key if nothing follows.
 bool keyNeedsMoreBytes(std::string_view bytes);
 
-#endif  // RELJOIN_PLATFORM_KEY_SEQUENCE_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_KEY_SEQUENCE_H_

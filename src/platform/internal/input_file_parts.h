@@ -1,11 +1,11 @@
-#ifndef RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_
-#define RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_INPUT_FILE_PARTS_H_
+#define RELJOIN_PLATFORM_INTERNAL_INPUT_FILE_PARTS_H_
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 
-#include "platform/input_bytes.h"
+#include "platform/input_file.h"
 #include "platform/status.h"
 
 // What reading the input does alike on every system, for
@@ -46,4 +46,4 @@ Status readToEnd(unsigned long long limit,
                  const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes);
 
-#endif  // RELJOIN_PLATFORM_INPUT_FILE_PARTS_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_INPUT_FILE_PARTS_H_

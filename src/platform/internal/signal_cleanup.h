@@ -1,5 +1,5 @@
-#ifndef RELJOIN_PLATFORM_SIGNAL_CLEANUP_H_
-#define RELJOIN_PLATFORM_SIGNAL_CLEANUP_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_SIGNAL_CLEANUP_H_
+#define RELJOIN_PLATFORM_INTERNAL_SIGNAL_CLEANUP_H_
 
 // What the handler of a signal that ends the process (on Windows: of Ctrl-C,
 // Ctrl-Break or a closed console) undoes first. Each is async-signal-safe
@@ -14,4 +14,4 @@ void removeUnfinishedOutput();
 // keeps the console's settings itself.
 void restorePausedTerminal();
 
-#endif  // RELJOIN_PLATFORM_SIGNAL_CLEANUP_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_SIGNAL_CLEANUP_H_

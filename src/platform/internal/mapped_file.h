@@ -1,9 +1,9 @@
-#ifndef RELJOIN_PLATFORM_MAPPED_FILE_H_
-#define RELJOIN_PLATFORM_MAPPED_FILE_H_
+#ifndef RELJOIN_PLATFORM_INTERNAL_MAPPED_FILE_H_
+#define RELJOIN_PLATFORM_INTERNAL_MAPPED_FILE_H_
 
 #include <cstddef>
 
-#include "platform/input_bytes.h"
+#include "platform/input_file.h"
 #include "platform/status.h"
 
 struct stat;  // <sys/stat.h>
@@ -37,4 +37,4 @@ bool stillAsBefore(int fd, const struct stat& before);
 // Mappings that may be live at once; a further one fails with ENFILE.
 constexpr size_t kMostMappedFiles = 8;
 
-#endif  // RELJOIN_PLATFORM_MAPPED_FILE_H_
+#endif  // RELJOIN_PLATFORM_INTERNAL_MAPPED_FILE_H_
