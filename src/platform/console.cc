@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -82,4 +83,10 @@ std::string shownOnError(std::string_view text) {
   std::string shown;
   appendVisible(text, false, shown);
   return shown;
+}
+
+int withStandardErrorNoted(int status) {
+  std::cerr.flush();
+  const bool lost = std::cerr.bad() || std::ferror(stderr) != 0;
+  return status == 0 && lost ? 2 : status;
 }

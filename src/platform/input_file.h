@@ -56,9 +56,4 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
 // write alike.
 Status readStandardInput(InputBytes& bytes, FileIdentity& identity);
 
-#ifdef _WIN32
-// True when `path` names the file `identity`, through any link or spelling.
-bool isSameFile(const char* path, const FileIdentity& identity);
-#endif
-
 #endif  // RELJOIN_PLATFORM_INPUT_FILE_H_

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include <sys/xattr.h>
 #endif
 
+#include "platform/internal/new_name.h"
 #include "platform/internal/path_walk_posix.h"
 #include "platform/internal/signal_cleanup.h"
 
@@ -97,32 +97,23 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads g
 
 Status lookAgain() { return Status::Error(kLookAgain); }
 
-void pickNewName() {
-  static std::minstd_rand random(std::random_device{}());
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ".reljoin-";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  std::memcpy(gNewName, name.c_str(), name.size() + 1);
+// Runs `create` on fresh hidden names in `folder` until one is free
+// (internal/new_name.h), and gives its answer.
+template <typename Create>
+Status withNewName(int folder, Create create) {
+  const auto pick = [folder] {
+    const std::string name =
+        freshNewName("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    std::memcpy(gNewName, name.c_str(), name.size() + 1);
+    gNewFolder = folder;
+    return Status();
+  };
+  return tryNewNames(gNamed, pick, create,
+                     [](const Status& failed) { return failed.code() == EEXIST; });
 }
 
-// Runs `create` on fresh hidden names in `folder` until one is free. gNamed
-// is set before each try, so that a signal never misses a file that the try
-// made. Returns what `create` gave: its result, or -1 with errno set.
-template <typename Create>
-int withNewName(int folder, Create create) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    pickNewName();
-    gNewFolder = folder;
-    gNamed = true;
-    const int result = create();
-    if (result >= 0) return result;
-    const int error = errno;
-    gNamed = false;
-    errno = error;
-    if (error != EEXIST) return -1;
-  }
-  return -1;
-}
+// The answer of a call that gives 0 or -1 with errno set.
+Status statusOf(int result) { return result == 0 ? Status() : Status::Error(errno); }
 
 // Gives the new file `from` the name `to` of the old one in `folder`, and
 // the old one the name `from`, at once; false, changing nothing, where the
@@ -144,35 +135,43 @@ bool exchangeNames(int folder, const char* from, const char* to) {
 #endif
 }
 
-void forgetNewName(int folder) {
-  unlinkat(folder, gNewName, 0);
+// Removes the file named gNewName in `folder`, the output `output`'s,
+// which the run no longer needs. One that stays is told on standard error,
+// and the run goes on: its own answer does not depend on it.
+void forgetNewName(int folder, const std::string& output) {
+  if (unlinkat(folder, gNewName, 0) != 0) {
+    warnNewNameLeft(gNewName, output, Status::Error(errno));
+  }
   gNamed = false;
 }
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// An unnamed new file in `folder`, or -1 with errno set. It can get a name
-// later only through /proc, so without /proc there is none.
-int createUnnamed(int folder) {
+// Puts in `*fd` an unnamed new file in `folder`. It can get a name later
+// only through /proc, so without /proc there is none (EOPNOTSUPP).
+Status createUnnamed(int folder, int* fd) {
 #ifdef O_TMPFILE
-  const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0 && access(descriptorPath(fd).c_str(), F_OK) != 0) {
-    ::close(fd);
-    errno = EOPNOTSUPP;
-    return -1;
+  *fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (*fd < 0) return Status::Error(errno);
+  if (access(descriptorPath(*fd).c_str(), F_OK) != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return Status::Error(EOPNOTSUPP);
   }
-  return fd;
+  return Status();
 #else
   (void)folder;
-  errno = EOPNOTSUPP;
-  return -1;
+  *fd = -1;
+  return Status::Error(EOPNOTSUPP);
 #endif
 }
 
-int createHidden(int folder) {
-  return withNewName(folder, [folder] {
-    return openat(folder, gNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                  0600);
+// Puts in `*fd` a new file in `folder` named gNewName.
+Status createHidden(int folder, int* fd) {
+  return withNewName(folder, [folder, fd] {
+    *fd = openat(folder, gNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                 0600);
+    return *fd < 0 ? Status::Error(errno) : Status();
   });
 }
 
@@ -216,22 +215,23 @@ Status keepAttributes(int fd, mode_t perms, const struct stat* old, int oldFd) {
   return old != nullptr ? copyExtendedAttributes(oldFd, fd) : Status();
 }
 
-// Puts in `*fd` a new file in `folder` with permission bits `perms` and,
-// when `old` is given, what keepAttributes() keeps of it: unnamed when
-// `unnamed` and the file system allows, else named gNewName.
+// Puts in `*fd` a new file in `folder`, for the output `output`, with
+// permission bits `perms` and, when `old` is given, what keepAttributes()
+// keeps of it: unnamed when `unnamed` and the file system allows, else
+// named gNewName.
 Status createNewFile(int folder, bool unnamed, mode_t perms, const struct stat* old, int oldFd,
-                     int* fd, bool& isUnnamed) {
-  *fd = unnamed ? createUnnamed(folder) : -1;
-  isUnnamed = *fd >= 0;
+                     const std::string& output, int* fd, bool& isUnnamed) {
+  isUnnamed = unnamed && createUnnamed(folder, fd).ok();
   // Whatever stopped the unnamed file (a file system without them, say),
   // the named one gives the reason that counts.
-  if (*fd < 0) *fd = createHidden(folder);
-  if (*fd < 0) return Status::Error(errno);
+  if (!isUnnamed) {
+    if (Status made = createHidden(folder, fd); !made.ok()) return made;
+  }
   const Status kept = keepAttributes(*fd, perms, old, oldFd);
   if (!kept.ok()) {
     ::close(*fd);
     *fd = -1;
-    if (!isUnnamed) forgetNewName(folder);
+    if (!isUnnamed) forgetNewName(folder, output);
   }
   return kept;
 }
@@ -323,6 +323,7 @@ struct OutputFile::System {
   int kept_ = -1;     // a second descriptor of an unnamed new file
   int folder_ = -1;   // the folder that holds the output, while replacing it
   std::string name_;  // the output's name in that folder
+  std::string path_;  // the output as open() was given it, for messages
 };
 
 OutputFile::OutputFile(bool unnamed)
@@ -336,6 +337,7 @@ void removeUnfinishedOutput() {
 
 Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   input_ = input;
+  system_->path_ = path;
   // A name that ends with '/' is a folder, which the plain open refuses
   // without writing anything.
   if (path.empty() || path.back() == '/') return openInPlace(path);
@@ -456,7 +458,7 @@ Status OutputFile::System::replaceOrWriteInPlace(int fd, const struct stat& now,
   bool isUnnamed = false;
   int fresh = -1;
   const Status made = createNewFile(end.folder.get(), out_.unnamed_, now.st_mode & 0777, &now, fd,
-                                    &fresh, isUnnamed);
+                                    path_, &fresh, isUnnamed);
   if (made.ok()) {
     ::close(fd);
     out_.overExisting_ = true;
@@ -471,8 +473,8 @@ Status OutputFile::System::openNew(PathEnd& end) {
   bool isUnnamed = false;
   int fresh = -1;
   const int folder = end.folder.get();
-  const Status made =
-      createNewFile(folder, out_.unnamed_, 0666 & ~currentUmask(), nullptr, -1, &fresh, isUnnamed);
+  const Status made = createNewFile(folder, out_.unnamed_, 0666 & ~currentUmask(), nullptr, -1,
+                                    path_, &fresh, isUnnamed);
   if (made.ok()) return replaceWith(fresh, isUnnamed, end);
   if (!mayWriteInPlaceInstead(made)) return made;
   // No new file may be made beside it: create the output itself.
@@ -533,16 +535,17 @@ Status OutputFile::System::replaceWith(int fresh, bool isUnnamed, PathEnd& end) 
 Status OutputFile::putInPlace() {
   if (mode_ == Mode::kUnnamed) {
     const std::string from = descriptorPath(system_->kept_);
-    const int linked = withNewName(system_->folder_, [&] {
-      return linkat(AT_FDCWD, from.c_str(), system_->folder_, gNewName, AT_SYMLINK_FOLLOW);
+    const Status linked = withNewName(system_->folder_, [&] {
+      return statusOf(
+          linkat(AT_FDCWD, from.c_str(), system_->folder_, gNewName, AT_SYMLINK_FOLLOW));
     });
-    if (linked != 0) return Status::Error(errno);
+    if (!linked.ok()) return linked;
   }
   if (replaces()) {
     if (overExisting_ && exchangeNames(system_->folder_, gNewName, system_->name_.c_str())) {
       // The old file now has the new file's name, which the signal handler
       // removes until it is gone.
-      unlinkat(system_->folder_, gNewName, 0);
+      forgetNewName(system_->folder_, system_->path_);
     } else if (renameat(system_->folder_, gNewName, system_->folder_, system_->name_.c_str()) !=
                0) {
       return Status::Error(errno);
@@ -553,7 +556,7 @@ Status OutputFile::putInPlace() {
 }
 
 void OutputFile::release() {
-  if (gNamed && replaces()) forgetNewName(system_->folder_);
+  if (gNamed && replaces()) forgetNewName(system_->folder_, system_->path_);
   if (system_->kept_ >= 0) ::close(system_->kept_);
   system_->kept_ = -1;
   if (system_->folder_ >= 0) ::close(system_->folder_);

@@ -56,10 +56,8 @@ Status openOutputFile(const char* path, int* fd) {
 Status writeAll(int fd, const char* data, size_t n) {
   HANDLE file = LongToHandle(fd);
   while (n > 0) {
-    // WriteFile counts in 32 bits.
-    DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
     DWORD done = 0;
-    if (!WriteFile(file, data, chunk, &done, nullptr)) {
+    if (!WriteFile(file, data, callBytes(n), &done, nullptr)) {
       return lastErrorStatus();
     }
     data += done;

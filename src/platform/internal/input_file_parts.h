@@ -27,6 +27,23 @@ struct OwnBytes {
   size_t size;
 };
 
+// Reads all `n` bytes at `offset` of a regular file into `to`, with
+// readAt(to, n, offset, &got) reading some of them (0 at the file's end)
+// each time. A file that ends before them has shrunk since its size was
+// taken: kInputChanged.
+template <typename ReadAt>
+Status readWholePiece(char* to, size_t n, unsigned long long offset, ReadAt readAt) {
+  while (n > 0) {
+    size_t got = 0;
+    if (Status read = readAt(to, n, offset, &got); !read.ok()) return read;
+    if (got == 0) return Status::Error(kInputChanged);
+    to += got;
+    n -= got;
+    offset += got;
+  }
+  return Status();
+}
+
 // Reads a regular file of `size` bytes in pieces of kReadPieceBytes on the
 // threads of `parallel`, with readPiece(to, n, offset) reading each. Fails
 // with kInputTooLarge, before reading, when `size` exceeds `limit`, the

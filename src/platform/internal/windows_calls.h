@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "platform/input_file.h"
 #include "platform/status.h"
 
 // The failure of the Windows call that just failed on this thread, from its
@@ -38,5 +39,12 @@ std::string utf8Of(const wchar_t* wide);
 // is no console. A character that the code page lacks becomes '?', never a
 // look-alike.
 std::string consoleTextOf(const wchar_t* wide);
+
+// Sets `*same` when `path` names the file `identity`, through any link or
+// spelling (input_file_windows.cc). Nothing at `path`, a name that cannot
+// be a file, an unknown identity and a device, which has none, are not the
+// same file; a failure to look at what is there (no permission, say) fails
+// with its reason.
+Status isSameFile(const char* path, const FileIdentity& identity, bool* same);
 
 #endif  // RELJOIN_PLATFORM_INTERNAL_WINDOWS_CALLS_H_
