@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/huge_allocator.h"
-#include "platform/internal/growing_pages.h"
+#include "platform/internal/memory_pages.h"
 #include "platform/memory_budget.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// What the output file does alike on every system; how the new file is made
-// and put in the output's place is in output_file_posix.cc, output_file_windows.cc and
-// platform_web.cc.
+// What the output file does alike on every system; how the new file is
+// made and put in the output's place is in output_file_posix.cc,
+// output_file_windows.cc and platform_web.cc.
 
 #include "platform/output_file.h"
 

@@ -11,7 +11,7 @@
 #include "platform/internal/windows_calls.h"
 #include "platform/output_file.h"
 
-// A descriptor here is the file's handle as a number (see files_windows.cc).
+// A descriptor here is the file's handle as a number (see system_windows.cc).
 // Windows has no unnamed files: the new file always has a hidden name.
 
 namespace {

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "platform/cpu_count.h"
-#include "platform/internal/growing_pages.h"
 #include "platform/internal/mapped_file.h"
 #include "platform/internal/memory_pages.h"
 #include "platform/internal/path_walk_posix.h"

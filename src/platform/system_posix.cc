@@ -10,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/internal/growing_pages.h"
 #include "platform/internal/memory_pages.h"
 #include "platform/internal/process_times.h"
 #include "platform/terminal.h"

@@ -7,9 +7,8 @@
 #include <vector>
 
 // What Linux's files about a process's memory and processors say, taken
-// from their text alone: the files are read elsewhere (memory_room_posix.cc,
-// cpu_count_posix.cc), so that every shape of their text can be tried here
-// without the system.
+// from their text alone: the files are read elsewhere (limits_posix.cc), so
+// that every shape of their text can be tried here without the system.
 
 // A "NAME:   N kB" line of /proc/meminfo or /proc/self/status
 // (MemAvailable, VmSize), in bytes; nullopt when no line names `name`.
