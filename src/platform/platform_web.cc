@@ -10,9 +10,8 @@
 #include <memory>
 #include <string>
 
-#include <sys/resource.h>
-
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/cpu_count.h"
@@ -163,5 +162,7 @@ Status OutputFile::openStandardOutput(const FileIdentity& input) {
 Status OutputFile::putInPlace() { return Status(); }
 
 void OutputFile::release() {
+  // The instance's memory file system refuses no removal of a file that the
+  // run itself made and holds.
   if (mode_ == Mode::kInPlace && !system_->target_.empty()) unlink(system_->target_.c_str());
 }
