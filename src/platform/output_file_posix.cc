@@ -139,7 +139,7 @@ bool exchangeNames(int folder, const char* from, const char* to) {
 // which the run no longer needs. One that stays is told on standard error,
 // and the run goes on: its own answer does not depend on it.
 void forgetNewName(int folder, const std::string& output) {
-  if (unlinkat(folder, gNewName, 0) != 0) {
+  if (unlinkat(folder, gNewName, 0) != 0 && errno != ENOENT) {
     warnNewNameLeft(gNewName, output, Status::Error(errno));
   }
   gNamed = false;

@@ -170,7 +170,7 @@ void OutputFile::release() {
   if (gNamed && mode_ == Mode::kHidden) {
     // One that stays is told, and the run goes on: its own answer does not
     // depend on it.
-    if (!DeleteFileW(gNewName)) {
+    if (!DeleteFileW(gNewName) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       const Status failed = lastErrorStatus();
       const std::wstring name(gNewName);
       const size_t slash = name.find_last_of(L"\\/");
