@@ -178,9 +178,15 @@ async function runForPage(input) {
   return result;
 }
 
+// What the page shows of a failure.
+function failureText(error) {
+  return String(error && error.message ? error.message : error);
+}
+
 // Compiled while the page loads, so that the first run does not wait for
-// it; a failure shows when a run needs the program.
-compiledProgram().catch(() => {});
+// it. A failure is told to the page at once, as a run's would be, and the
+// next run tries again.
+compiledProgram().catch((error) => self.postMessage({ failed: failureText(error) }));
 
 self.onmessage = (event) => {
   runForPage(event.data.input).then(
@@ -190,6 +196,6 @@ self.onmessage = (event) => {
       if (result.csv) moved.push(result.csv.buffer);
       self.postMessage(result, moved);
     },
-    (error) => self.postMessage({ failed: String(error && error.message ? error.message : error) }),
+    (error) => self.postMessage({ failed: failureText(error) }),
   );
 };

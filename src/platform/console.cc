@@ -1,11 +1,14 @@
 #include "platform/console.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/internal/files.h"
+#include "platform/shown_line.h"
 #include "platform/terminal.h"
 #include "platform/visible_text.h"
 
@@ -83,3 +86,47 @@ std::string shownOnError(std::string_view text) {
   appendVisible(text, false, shown);
   return shown;
 }
+
+int withStandardErrorNoted(int status) {
+  std::cerr.flush();
+  const bool lost = std::cerr.bad() || std::ferror(stderr) != 0;
+  return status == 0 && lost ? 2 : status;
+}
+
+namespace {
+
+// Lock-free, so that a signal handler may touch them.
+std::atomic<size_t> gColumns{0};
+std::atomic<bool> gEnding{false};
+std::atomic<bool> gDrawing{false};
+static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler reads these");
+
+}  // namespace
+
+// Sequentially consistent: either the handler's gEnding store comes first,
+// and a draw that begins after it draws nothing, or the drawer's gDrawing
+// store does, and the handler sees the draw in progress and waits for it;
+// that draw then sees gEnding in recordShownLine() and erases its line
+// itself, as the handler does after it.
+bool beginShownLine(size_t columns) {
+  gDrawing.store(true);
+  if (gEnding.load()) {
+    gDrawing.store(false);
+    return false;
+  }
+  if (columns > gColumns.load()) gColumns.store(columns);
+  return true;
+}
+
+bool recordShownLine(size_t columns) {
+  gColumns.store(columns);
+  gDrawing.store(false);
+  return gEnding.load();
+}
+
+void beginEndingShownLine() { gEnding.store(true); }
+
+bool shownLineBeingDrawn() { return gDrawing.load(); }
+
+size_t takeShownLineForEnding() { return gColumns.exchange(0); }

@@ -6,7 +6,7 @@
 
 #include "platform/status.h"
 
-// Standard output's errors.
+// Standard output's and standard error's errors.
 
 // Makes standard output's failures known: std::cout goes to standard output
 // through a buffer of its own that remembers the first write that failed
@@ -34,5 +34,12 @@ std::string shownOnError(std::string_view text);
 // Success while every write to standard output since watchStandardOutput()
 // has succeeded; else the failure of the first that did not.
 Status standardOutputStatus();
+
+// The exit status `status` that the program gave, noting in it a write to
+// standard error that failed (std::cerr, which drops everything after it):
+// a warning or an error lost is a text lost, as one on standard output is,
+// so a status of 0 becomes 2, the status of a run that could not write a
+// file; any other status stays. The entry point gives the process this.
+int withStandardErrorNoted(int status);
 
 #endif  // RELJOIN_PLATFORM_CONSOLE_H_

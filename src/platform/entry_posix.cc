@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
   watchStandardOutput();
   std::vector<ProgramArgument> args;
   for (int i = 1; i < argc; ++i) args.push_back({argv[i], argv[i]});
-  return reljoinMain(args);
+  return withStandardErrorNoted(reljoinMain(args));
 }

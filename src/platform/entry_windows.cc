@@ -9,9 +9,9 @@
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/internal/windows_calls.h"
 #include "platform/program_entry.h"
 #include "platform/signals.h"
-#include "platform/windows_text.h"
 
 namespace {
 
@@ -34,5 +34,5 @@ int wmain(int argc, wchar_t** argv) {
   watchStandardOutput();
   std::vector<ProgramArgument> args;
   for (int i = 1; i < argc; ++i) args.push_back({utf8Of(argv[i]), consoleTextOf(argv[i])});
-  return reljoinMain(args);
+  return withStandardErrorNoted(reljoinMain(args));
 }

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/internal/files.h"
 
 #include <cerrno>
 #include <cstring>

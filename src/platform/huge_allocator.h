@@ -69,7 +69,11 @@ class HugeArray {
   size_t size_ = 0;
 };
 
-// The whole input lives in one of these.
+// Bytes that a run builds up by appending: the rows of a stored join step,
+// tuple runs joined into one, and an input that a test makes from a
+// string. The input file's own bytes are elsewhere: a private mapping of a
+// regular file (internal/mapped_file.h), or memory that its reading took
+// (internal/input_file_parts.h).
 using ByteBuffer = std::basic_string<char, std::char_traits<char>, HugeAllocator<char>>;
 
 #endif  // RELJOIN_PLATFORM_HUGE_ALLOCATOR_H_

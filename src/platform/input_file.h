@@ -1,9 +1,40 @@
 #ifndef RELJOIN_PLATFORM_INPUT_FILE_H_
 #define RELJOIN_PLATFORM_INPUT_FILE_H_
 
-#include "platform/file_identity.h"
-#include "platform/input_bytes.h"
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "platform/parallel_run.h"
 #include "platform/status.h"
+
+// The bytes of an input, writable in place (line-end folding changes them)
+// and kept alive by `owner`: memory of the process's own for what was read,
+// or a private mapping of a regular file (internal/mapped_file.h), whose
+// pages the system's file cache holds until a byte is changed.
+struct InputBytes {
+  std::shared_ptr<void> owner;
+  char* data = nullptr;
+  size_t size = 0;
+  // After a failure with kInputTooLarge: the bytes that were available.
+  unsigned long long available = 0;
+  // Set for a mapping, whose bytes are the file's for as long as the run
+  // lasts: false once the file no longer looks as it did when it was
+  // mapped, and the bytes may then be anything, zeros among them. The run
+  // asks it before its output takes the old one's place. Empty where the
+  // bytes are a copy, which the read checked once and for all.
+  std::function<bool()> unchanged;
+};
+
+// Which file a run read: on POSIX its device and inode; on Windows its
+// volume's serial number and its file index. Both zero where the system
+// cannot tell, and for no file at all.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+
+  bool known() const { return device != 0 || inode != 0; }
+};
 
 // Reads the whole file at `path` (a regular file, a pipe, a FIFO or a
 // device) into `bytes`, and says in `identity` which file it was. A regular
@@ -24,10 +55,5 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
 // stays unknown for a terminal or another device, which a run may read and
 // write alike.
 Status readStandardInput(InputBytes& bytes, FileIdentity& identity);
-
-#ifdef _WIN32
-// True when `path` names the file `identity`, through any link or spelling.
-bool isSameFile(const char* path, const FileIdentity& identity);
-#endif
 
 #endif  // RELJOIN_PLATFORM_INPUT_FILE_H_

@@ -1,11 +1,11 @@
-#include "platform/input_file_parts.h"
+#include "platform/internal/input_file_parts.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "platform/growing_pages.h"
 #include "platform/huge_allocator.h"
+#include "platform/internal/memory_pages.h"
 #include "platform/memory_budget.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include "platform/input_file.h"
-#include "platform/input_file_parts.h"
-#include "platform/mapped_file.h"
+#include "platform/internal/input_file_parts.h"
+#include "platform/internal/mapped_file.h"
+#include "platform/internal/path_walk_posix.h"
 #include "platform/memory_room.h"
-#include "platform/open_for_reading.h"
 #include "platform/test_knobs.h"
 
 namespace {
@@ -16,18 +16,17 @@ namespace {
 // Reads `n` bytes at `offset` into `to`. A file that ends before them has
 // shrunk since its size was taken.
 Status readPiece(int fd, char* to, size_t n, off_t offset) {
-  while (n > 0) {
-    ssize_t got = ::pread(fd, to, n, offset);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Status::Error(errno);
-    }
-    if (got == 0) return Status::Error(kInputChanged);
-    to += got;
-    n -= static_cast<size_t>(got);
-    offset += got;
-  }
-  return Status();
+  return readWholePiece(to, n, static_cast<unsigned long long>(offset),
+                        [fd](char* at, size_t room, unsigned long long from, size_t* got) {
+                          for (;;) {
+                            const ssize_t done = ::pread(fd, at, room, static_cast<off_t>(from));
+                            if (done >= 0) {
+                              *got = static_cast<size_t>(done);
+                              return Status();
+                            }
+                            if (errno != EINTR) return Status::Error(errno);
+                          }
+                        });
 }
 
 // A regular file of `before.st_size` bytes: mapped where the system can map

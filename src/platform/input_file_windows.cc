@@ -6,11 +6,10 @@
 #include <windows.h>
 
 #include "platform/input_file.h"
-#include "platform/input_file_parts.h"
-#include "platform/last_error_windows.h"
+#include "platform/internal/input_file_parts.h"
+#include "platform/internal/windows_calls.h"
 #include "platform/memory_room.h"
 #include "platform/test_knobs.h"
-#include "platform/windows_text.h"
 
 namespace {
 
@@ -35,23 +34,21 @@ bool identify(HANDLE file, FileIdentity& identity) {
 // Reads `n` bytes at `offset` into `to`; fails with kInputChanged when the
 // file ends before them.
 Status readPiece(HANDLE file, char* to, size_t n, unsigned long long offset) {
-  while (n > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const DWORD chunk = n > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(n);
-    if (!ReadFile(file, to, chunk, &got, &at)) {
-      const Status failed = lastErrorStatus();
-      if (failed.code() == ERROR_HANDLE_EOF) return Status::Error(kInputChanged);
-      return failed;
-    }
-    if (got == 0) return Status::Error(kInputChanged);
-    to += got;
-    n -= got;
-    offset += got;
-  }
-  return Status();
+  return readWholePiece(to, n, offset,
+                        [file](char* at, size_t room, unsigned long long from, size_t* got) {
+                          OVERLAPPED where = {};
+                          where.Offset = static_cast<DWORD>(from);
+                          where.OffsetHigh = static_cast<DWORD>(from >> 32);
+                          DWORD done = 0;
+                          *got = 0;
+                          if (!ReadFile(file, at, callBytes(room), &done, &where)) {
+                            const Status failed = lastErrorStatus();
+                            // The end of the file, which the loop takes as a shrunk file.
+                            return failed.code() == ERROR_HANDLE_EOF ? Status() : failed;
+                          }
+                          *got = done;
+                          return Status();
+                        });
 }
 
 bool sizeAndTime(HANDLE file, unsigned long long& size, unsigned long long& written) {
@@ -176,11 +173,9 @@ Status readStream(HANDLE file, InputBytes& bytes) {
   return readToEnd(
       availableMemoryBytes(),
       [file](char* to, size_t room, size_t* got) {
-        // ReadFile counts in 32 bits.
-        const DWORD chunk = room > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(room);
         DWORD done = 0;
         *got = 0;
-        if (!ReadFile(file, to, chunk, &done, nullptr)) {
+        if (!ReadFile(file, to, callBytes(room), &done, nullptr)) {
           const Status failed = lastErrorStatus();
           // A pipe whose writer has gone is at its end.
           return failed.code() == ERROR_BROKEN_PIPE ? Status() : failed;
@@ -219,13 +214,33 @@ Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
   return readStream(in, bytes);
 }
 
-bool isSameFile(const char* path, const FileIdentity& identity) {
-  if (identity.device == 0 && identity.inode == 0) return false;
+Status isSameFile(const char* path, const FileIdentity& identity, bool* same) {
+  *same = false;
+  if (!identity.known()) return Status();
   HANDLE file = openToRead(path, true);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    const Status failed = lastErrorStatus();
+    // Nothing there, or nothing that opens as a file: the open for
+    // writing tells what it is.
+    switch (failed.code()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_BAD_PATHNAME:
+      case ERROR_BAD_NETPATH:
+      case ERROR_BAD_NET_NAME:
+      case ERROR_DIRECTORY:
+      case ERROR_FILENAME_EXCED_RANGE:
+      case ERROR_INVALID_FUNCTION:
+      case ERROR_INVALID_PARAMETER:
+      case ERROR_NOT_SUPPORTED:
+        return Status();
+      default:
+        return failed;
+    }
+  }
   FileIdentity found;
-  const bool same =
-      identify(file, found) && found.device == identity.device && found.inode == identity.inode;
+  *same = identify(file, found) && found.device == identity.device && found.inode == identity.inode;
   CloseHandle(file);
-  return same;
+  return Status();
 }

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/mapped_file.h"
+#include "platform/internal/mapped_file.h"
 
 namespace {
 

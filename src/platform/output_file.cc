@@ -1,11 +1,15 @@
-// What the output file does alike on every system; how the new file is made
-// and put in the output's place is in output_file_{posix,windows,web}.cc.
+// What the output file does alike on every system; how the new file is
+// made and put in the output's place is in output_file_posix.cc,
+// output_file_windows.cc and platform_web.cc.
 
 #include "platform/output_file.h"
 
-#include "platform/files.h"
+#include <iostream>
+#include <random>
 
-OutputFile::~OutputFile() { discard(); }
+#include "platform/console.h"
+#include "platform/internal/files.h"
+#include "platform/internal/new_name.h"
 
 Status OutputFile::openInPlace(const std::string& path) {
   Status opened = openOutputFile(path.c_str(), &fd_);
@@ -40,4 +44,17 @@ void OutputFile::discard() {
   static_cast<void>(closeDescriptor());
   release();
   mode_ = Mode::kClosed;
+}
+
+std::string freshNewName(const char* letters) {
+  static std::minstd_rand random(std::random_device{}());
+  const std::string from(letters);
+  std::string name = ".reljoin-";
+  for (int i = 0; i < 8; ++i) name += from[random() % from.size()];
+  return name;
+}
+
+void warnNewNameLeft(const std::string& name, const std::string& output, const Status& why) {
+  std::cerr << "reljoin: cannot remove '" << shownOnError(name) << "' beside output file '"
+            << shownOnError(output) << "': " << why.text() << std::endl;
 }

@@ -3,18 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/file_identity.h"
+#include "platform/input_file.h"
 #include "platform/status.h"
 #include "platform/writable_file.h"
-
-struct PathEnd;  // path_walk_posix.h
-struct stat;     // <sys/stat.h>
-
-// open()'s failure when the output is the input file itself, under this or
-// any other name: nothing was opened. (Below the input's own codes.)
-constexpr int kOutputIsTheInput = -3;
 
 // The file that a run writes its result to.
 //
@@ -63,7 +57,7 @@ class OutputFile : public WritableFile {
  public:
   // With `unnamed` false the new file always has a (hidden) name while it is
   // written, as on file systems that cannot make unnamed files; tests use it.
-  explicit OutputFile(bool unnamed = true) : unnamed_(unnamed) {}
+  explicit OutputFile(bool unnamed = true);
   // Closes the file, and removes the new file unless commit() succeeded.
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
@@ -108,6 +102,9 @@ class OutputFile : public WritableFile {
 
  private:
   enum class Mode { kClosed, kInPlace, kUnnamed, kHidden };
+  // What each system keeps besides the descriptor, and its own steps of
+  // open(): output_file_posix.cc, output_file_windows.cc, platform_web.cc.
+  struct System;
 
   Status openInPlace(const std::string& path);
   Status closeDescriptor();
@@ -119,30 +116,13 @@ class OutputFile : public WritableFile {
   // kept besides the file.
   Status putInPlace();
   void release();
-  // POSIX: the steps of open() once the output's folder is open.
-  Status openAt(PathEnd& end);
-  Status refuseForeign(const struct stat& folder, const struct stat& entry,
-                       const PathEnd& end) const;
-  bool isTheInput(const struct stat& entry) const;
-  Status openNew(PathEnd& end);
-  Status openSystemLink(PathEnd& end);
-  // POSIX: the process's own descriptor `own`, copied, written at its
-  // position.
-  Status openOwnDescriptor(int own);
-  Status replaceOrWriteInPlace(int fd, const struct stat& now, const struct stat& holder,
-                               PathEnd& end);
-  Status writeInPlace(int fd);
-  Status replaceWith(int fresh, bool isUnnamed, PathEnd& end);
 
   bool unnamed_;
   FileIdentity input_;
   bool overExisting_ = false;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;
-  int kept_ = -1;       // a second descriptor of an unnamed new file
-  std::string target_;  // Windows: the output with symbolic links followed
-  int folder_ = -1;     // POSIX: the folder that holds the output, while replacing it
-  std::string name_;    // POSIX: the output's name in that folder
+  std::unique_ptr<System> system_;
 };
 
 #endif  // RELJOIN_PLATFORM_OUTPUT_FILE_H_

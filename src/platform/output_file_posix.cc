@@ -1,22 +1,90 @@
 #include "platform/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/extended_attributes.h"
-#include "platform/path_walk_posix.h"
-#include "platform/signal_cleanup.h"
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+#include "platform/internal/new_name.h"
+#include "platform/internal/path_walk_posix.h"
+#include "platform/internal/signal_cleanup.h"
 
 namespace {
+
+#ifdef __linux__
+
+// Calls `get` (a flistxattr or fgetxattr on a buffer) until the buffer is
+// large enough, as the attribute may grow between asking its size and
+// reading it.
+template <typename Get>
+Status readGrowing(std::vector<char>& buffer, Get get) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t got = get(buffer.data(), buffer.size());
+    if (got >= 0) {
+      buffer.resize(static_cast<size_t>(got));
+      return Status();
+    }
+    if (errno != ERANGE) return Status::Error(errno);
+    const ssize_t needed = get(nullptr, 0);
+    if (needed < 0) return Status::Error(errno);
+    buffer.resize(static_cast<size_t>(needed) + 256);
+  }
+  return Status::Error(ERANGE);
+}
+
+// Copies every extended attribute of the open file `from` to the open file
+// `to`: user notes, security labels, and POSIX ACLs, which Linux keeps as
+// the attributes system.posix_acl_access and system.posix_acl_default.
+// Succeeds when all were copied (or `from` has none, or its file system
+// keeps none); when one could not be, `to` may hold some of them. POSIX
+// only; a system without extended attributes has nothing to copy.
+Status copyExtendedAttributes(int from, int to) {
+  std::vector<char> names(4096);
+  const Status listed =
+      readGrowing(names, [&](char* data, size_t size) { return flistxattr(from, data, size); });
+  if (!listed.ok()) return listed.code() == ENOTSUP ? Status() : listed;
+  std::vector<char> value(4096);
+  for (size_t at = 0; at < names.size();) {
+    const char* name = &names[at];
+    at += std::strlen(name) + 1;
+    value.resize(value.capacity());
+    const Status read = readGrowing(
+        value, [&](char* data, size_t size) { return fgetxattr(from, name, data, size); });
+    if (!read.ok()) {
+      // Gone since the list was read: nothing to keep.
+      if (read.code() == ENODATA) continue;
+      return read;
+    }
+    // A new file often has some already, as the same security label: those
+    // need no setting, which an ordinary user might not be allowed.
+    std::vector<char> present(value.size() + 1);
+    const ssize_t has = fgetxattr(to, name, present.data(), present.size());
+    if (has == static_cast<ssize_t>(value.size()) &&
+        std::equal(value.begin(), value.end(), present.begin())) {
+      continue;
+    }
+    if (fsetxattr(to, name, value.data(), value.size(), 0) != 0) return Status::Error(errno);
+  }
+  return Status();
+}
+
+#else
+
+Status copyExtendedAttributes(int, int) { return Status(); }
+
+#endif
 
 // The new file's name while it has one, and the folder that holds it, for
 // the signal handler, which may only read plain memory. Both are set before
@@ -27,39 +95,25 @@ std::atomic<bool> gNamed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads gNamed");
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads gNewFolder");
 
-// open()'s answer when the output's name changed between looking at it and
-// opening it: the caller looks again. Never leaves open(), and apart from
-// the program's other codes.
-constexpr int kLookAgain = -1000;
-
 Status lookAgain() { return Status::Error(kLookAgain); }
 
-void pickNewName() {
-  static std::minstd_rand random(std::random_device{}());
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ".reljoin-";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  std::memcpy(gNewName, name.c_str(), name.size() + 1);
+// Runs `create` on fresh hidden names in `folder` until one is free
+// (internal/new_name.h), and gives its answer.
+template <typename Create>
+Status withNewName(int folder, Create create) {
+  const auto pick = [folder] {
+    const std::string name =
+        freshNewName("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    std::memcpy(gNewName, name.c_str(), name.size() + 1);
+    gNewFolder = folder;
+    return Status();
+  };
+  return tryNewNames(gNamed, pick, create,
+                     [](const Status& failed) { return failed.code() == EEXIST; });
 }
 
-// Runs `create` on fresh hidden names in `folder` until one is free. gNamed
-// is set before each try, so that a signal never misses a file that the try
-// made. Returns what `create` gave: its result, or -1 with errno set.
-template <typename Create>
-int withNewName(int folder, Create create) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    pickNewName();
-    gNewFolder = folder;
-    gNamed = true;
-    const int result = create();
-    if (result >= 0) return result;
-    const int error = errno;
-    gNamed = false;
-    errno = error;
-    if (error != EEXIST) return -1;
-  }
-  return -1;
-}
+// The answer of a call that gives 0 or -1 with errno set.
+Status statusOf(int result) { return result == 0 ? Status() : Status::Error(errno); }
 
 // Gives the new file `from` the name `to` of the old one in `folder`, and
 // the old one the name `from`, at once; false, changing nothing, where the
@@ -71,7 +125,7 @@ int withNewName(int folder, Create create) {
 // writes a new file. ext4 does no such thing for an exchange, and the old
 // file is removed by its own call afterwards.
 bool exchangeNames(int folder, const char* from, const char* to) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
   return renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0;
 #else
   (void)folder;
@@ -81,35 +135,43 @@ bool exchangeNames(int folder, const char* from, const char* to) {
 #endif
 }
 
-void forgetNewName(int folder) {
-  unlinkat(folder, gNewName, 0);
+// Removes the file named gNewName in `folder`, the output `output`'s,
+// which the run no longer needs. One that stays is told on standard error,
+// and the run goes on: its own answer does not depend on it.
+void forgetNewName(int folder, const std::string& output) {
+  if (unlinkat(folder, gNewName, 0) != 0 && errno != ENOENT) {
+    warnNewNameLeft(gNewName, output, Status::Error(errno));
+  }
   gNamed = false;
 }
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// An unnamed new file in `folder`, or -1 with errno set. It can get a name
-// later only through /proc, so without /proc there is none.
-int createUnnamed(int folder) {
+// Puts in `*fd` an unnamed new file in `folder`. It can get a name later
+// only through /proc, so without /proc there is none (EOPNOTSUPP).
+Status createUnnamed(int folder, int* fd) {
 #ifdef O_TMPFILE
-  const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0 && access(descriptorPath(fd).c_str(), F_OK) != 0) {
-    ::close(fd);
-    errno = EOPNOTSUPP;
-    return -1;
+  *fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (*fd < 0) return Status::Error(errno);
+  if (access(descriptorPath(*fd).c_str(), F_OK) != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return Status::Error(EOPNOTSUPP);
   }
-  return fd;
+  return Status();
 #else
   (void)folder;
-  errno = EOPNOTSUPP;
-  return -1;
+  *fd = -1;
+  return Status::Error(EOPNOTSUPP);
 #endif
 }
 
-int createHidden(int folder) {
-  return withNewName(folder, [folder] {
-    return openat(folder, gNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                  0600);
+// Puts in `*fd` a new file in `folder` named gNewName.
+Status createHidden(int folder, int* fd) {
+  return withNewName(folder, [folder, fd] {
+    *fd = openat(folder, gNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                 0600);
+    return *fd < 0 ? Status::Error(errno) : Status();
   });
 }
 
@@ -153,22 +215,23 @@ Status keepAttributes(int fd, mode_t perms, const struct stat* old, int oldFd) {
   return old != nullptr ? copyExtendedAttributes(oldFd, fd) : Status();
 }
 
-// Puts in `*fd` a new file in `folder` with permission bits `perms` and,
-// when `old` is given, what keepAttributes() keeps of it: unnamed when
-// `unnamed` and the file system allows, else named gNewName.
+// Puts in `*fd` a new file in `folder`, for the output `output`, with
+// permission bits `perms` and, when `old` is given, what keepAttributes()
+// keeps of it: unnamed when `unnamed` and the file system allows, else
+// named gNewName.
 Status createNewFile(int folder, bool unnamed, mode_t perms, const struct stat* old, int oldFd,
-                     int* fd, bool& isUnnamed) {
-  *fd = unnamed ? createUnnamed(folder) : -1;
-  isUnnamed = *fd >= 0;
+                     const std::string& output, int* fd, bool& isUnnamed) {
+  isUnnamed = unnamed && createUnnamed(folder, fd).ok();
   // Whatever stopped the unnamed file (a file system without them, say),
   // the named one gives the reason that counts.
-  if (*fd < 0) *fd = createHidden(folder);
-  if (*fd < 0) return Status::Error(errno);
+  if (!isUnnamed) {
+    if (Status made = createHidden(folder, fd); !made.ok()) return made;
+  }
   const Status kept = keepAttributes(*fd, perms, old, oldFd);
   if (!kept.ok()) {
     ::close(*fd);
     *fd = -1;
-    if (!isUnnamed) forgetNewName(folder);
+    if (!isUnnamed) forgetNewName(folder, output);
   }
   return kept;
 }
@@ -238,12 +301,43 @@ bool isMountRoot(int fd) {
 
 }  // namespace
 
+// What the output file keeps on POSIX besides its descriptor, and the
+// steps of open() once the output's folder is open.
+struct OutputFile::System {
+  explicit System(OutputFile& out) : out_(out) {}
+
+  Status openAt(PathEnd& end);
+  Status refuseForeign(const struct stat& folder, const struct stat& entry,
+                       const PathEnd& end) const;
+  bool isTheInput(const struct stat& entry) const;
+  Status openNew(PathEnd& end);
+  Status openSystemLink(PathEnd& end);
+  // The process's own descriptor `own`, copied, written at its position.
+  Status openOwnDescriptor(int own);
+  Status replaceOrWriteInPlace(int fd, const struct stat& now, const struct stat& holder,
+                               PathEnd& end);
+  Status writeInPlace(int fd);
+  Status replaceWith(int fresh, bool isUnnamed, PathEnd& end);
+
+  OutputFile& out_;
+  int kept_ = -1;     // a second descriptor of an unnamed new file
+  int folder_ = -1;   // the folder that holds the output, while replacing it
+  std::string name_;  // the output's name in that folder
+  std::string path_;  // the output as open() was given it, for messages
+};
+
+OutputFile::OutputFile(bool unnamed)
+    : unnamed_(unnamed), system_(std::make_unique<System>(*this)) {}
+
+OutputFile::~OutputFile() { discard(); }
+
 void removeUnfinishedOutput() {
   if (gNamed.load()) unlinkat(gNewFolder.load(), gNewName, 0);
 }
 
 Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   input_ = input;
+  system_->path_ = path;
   // A name that ends with '/' is a folder, which the plain open refuses
   // without writing anything.
   if (path.empty() || path.back() == '/') return openInPlace(path);
@@ -253,18 +347,19 @@ Status OutputFile::open(const std::string& path, const FileIdentity& input) {
     PathEnd end;
     if (Status walked = walkPath(path, end); !walked.ok()) return walked;
     if (end.name == "." || end.name == "..") return Status::Error(EISDIR);
-    Status opened = end.systemLink ? openSystemLink(end) : openAt(end);
+    Status opened = end.systemLink ? system_->openSystemLink(end) : system_->openAt(end);
     if (opened.code() != kLookAgain) return opened;
   }
   return Status::Error(EAGAIN);
 }
 
-bool OutputFile::isTheInput(const struct stat& entry) const {
-  return input_.known() && entry.st_dev == input_.device && entry.st_ino == input_.inode;
+bool OutputFile::System::isTheInput(const struct stat& entry) const {
+  return out_.input_.known() && entry.st_dev == out_.input_.device &&
+         entry.st_ino == out_.input_.inode;
 }
 
-Status OutputFile::refuseForeign(const struct stat& folder, const struct stat& entry,
-                                 const PathEnd& end) const {
+Status OutputFile::System::refuseForeign(const struct stat& folder, const struct stat& entry,
+                                         const PathEnd& end) const {
   // Another user's file or FIFO in a shared sticky folder may be a trap:
   // writing it could hand the output to them or overwrite what a link of
   // theirs points to. So may their FIFO or device in any folder of theirs,
@@ -277,7 +372,7 @@ Status OutputFile::refuseForeign(const struct stat& folder, const struct stat& e
   return Status();
 }
 
-Status OutputFile::openSystemLink(PathEnd& end) {
+Status OutputFile::System::openSystemLink(PathEnd& end) {
   // /dev/stdout, /dev/fd/N and /proc/self/fd/N: the caller's own open
   // descriptor, written at its position, as a shell's redirection is.
   const int own = ownDescriptorNamed(end);
@@ -294,20 +389,20 @@ Status OutputFile::openSystemLink(PathEnd& end) {
 
 Status OutputFile::openStandardOutput(const FileIdentity& input) {
   input_ = input;
-  return openOwnDescriptor(STDOUT_FILENO);
+  return system_->openOwnDescriptor(STDOUT_FILENO);
 }
 
-Status OutputFile::openOwnDescriptor(int own) {
+Status OutputFile::System::openOwnDescriptor(int own) {
   struct stat info;
   if (fstat(own, &info) != 0) return Status::Error(errno);
   if (isTheInput(info)) return Status::Error(kOutputIsTheInput);
   if (!openForWriting(own)) return Status::Error(EBADF);
-  Status copied = copyOfDescriptor(own, &fd_);
-  if (copied.ok()) mode_ = Mode::kInPlace;
+  Status copied = copyOfDescriptor(own, &out_.fd_);
+  if (copied.ok()) out_.mode_ = Mode::kInPlace;
   return copied;
 }
 
-Status OutputFile::openAt(PathEnd& end) {
+Status OutputFile::System::openAt(PathEnd& end) {
   const int folder = end.folder.get();
   const char* name = end.name.c_str();
   struct stat holder;
@@ -350,8 +445,8 @@ Status OutputFile::openAt(PathEnd& end) {
   return replaceOrWriteInPlace(fd, now, holder, end);
 }
 
-Status OutputFile::replaceOrWriteInPlace(int fd, const struct stat& now, const struct stat& holder,
-                                         PathEnd& end) {
+Status OutputFile::System::replaceOrWriteInPlace(int fd, const struct stat& now,
+                                                 const struct stat& holder, PathEnd& end) {
   // A second hard link in another user's ground may be that user's link to
   // a file they could never write themselves: that file is left alone, and
   // the name gets a new file of its own.
@@ -362,11 +457,11 @@ Status OutputFile::replaceOrWriteInPlace(int fd, const struct stat& now, const s
   }
   bool isUnnamed = false;
   int fresh = -1;
-  const Status made =
-      createNewFile(end.folder.get(), unnamed_, now.st_mode & 0777, &now, fd, &fresh, isUnnamed);
+  const Status made = createNewFile(end.folder.get(), out_.unnamed_, now.st_mode & 0777, &now, fd,
+                                    path_, &fresh, isUnnamed);
   if (made.ok()) {
     ::close(fd);
-    overExisting_ = true;
+    out_.overExisting_ = true;
     return replaceWith(fresh, isUnnamed, end);
   }
   if (mayWriteInPlaceInstead(made) && !linkedInOthersGround) return writeInPlace(fd);
@@ -374,24 +469,24 @@ Status OutputFile::replaceOrWriteInPlace(int fd, const struct stat& now, const s
   return mayWriteInPlaceInstead(made) ? Status::Error(EACCES) : made;
 }
 
-Status OutputFile::openNew(PathEnd& end) {
+Status OutputFile::System::openNew(PathEnd& end) {
   bool isUnnamed = false;
   int fresh = -1;
   const int folder = end.folder.get();
-  const Status made =
-      createNewFile(folder, unnamed_, 0666 & ~currentUmask(), nullptr, -1, &fresh, isUnnamed);
+  const Status made = createNewFile(folder, out_.unnamed_, 0666 & ~currentUmask(), nullptr, -1,
+                                    path_, &fresh, isUnnamed);
   if (made.ok()) return replaceWith(fresh, isUnnamed, end);
   if (!mayWriteInPlaceInstead(made)) return made;
   // No new file may be made beside it: create the output itself.
   const int fd = openat(folder, end.name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? lookAgain() : Status::Error(errno);
-  fd_ = fd;
-  mode_ = Mode::kInPlace;
+  out_.fd_ = fd;
+  out_.mode_ = Mode::kInPlace;
   return Status();
 }
 
-Status OutputFile::writeInPlace(int fd) {
+Status OutputFile::System::writeInPlace(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const Status failed = Status::Error(errno);
@@ -407,8 +502,8 @@ Status OutputFile::writeInPlace(int fd) {
   // console lines and the output come in the order written.
   if (const int stream = standardStreamOf(info); stream >= 0) {
     ::close(fd);
-    Status copied = copyOfDescriptor(stream, &fd_);
-    if (copied.ok()) mode_ = Mode::kInPlace;
+    Status copied = copyOfDescriptor(stream, &out_.fd_);
+    if (copied.ok()) out_.mode_ = Mode::kInPlace;
     return copied;
   }
   if (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
@@ -416,21 +511,21 @@ Status OutputFile::writeInPlace(int fd) {
     ::close(fd);
     return failed;
   }
-  fd_ = fd;
-  mode_ = Mode::kInPlace;
+  out_.fd_ = fd;
+  out_.mode_ = Mode::kInPlace;
   return Status();
 }
 
-Status OutputFile::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
-  fd_ = fresh;
+Status OutputFile::System::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
+  out_.fd_ = fresh;
   folder_ = end.folder.release();
   name_ = end.name;
-  mode_ = isUnnamed ? Mode::kUnnamed : Mode::kHidden;
+  out_.mode_ = isUnnamed ? Mode::kUnnamed : Mode::kHidden;
   if (isUnnamed) {
-    kept_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    kept_ = fcntl(out_.fd_, F_DUPFD_CLOEXEC, 0);
     if (kept_ < 0) {
       const Status failed = Status::Error(errno);
-      discard();
+      out_.discard();
       return failed;
     }
   }
@@ -439,18 +534,20 @@ Status OutputFile::replaceWith(int fresh, bool isUnnamed, PathEnd& end) {
 
 Status OutputFile::putInPlace() {
   if (mode_ == Mode::kUnnamed) {
-    const std::string from = descriptorPath(kept_);
-    const int linked = withNewName(folder_, [&] {
-      return linkat(AT_FDCWD, from.c_str(), folder_, gNewName, AT_SYMLINK_FOLLOW);
+    const std::string from = descriptorPath(system_->kept_);
+    const Status linked = withNewName(system_->folder_, [&] {
+      return statusOf(
+          linkat(AT_FDCWD, from.c_str(), system_->folder_, gNewName, AT_SYMLINK_FOLLOW));
     });
-    if (linked != 0) return Status::Error(errno);
+    if (!linked.ok()) return linked;
   }
   if (replaces()) {
-    if (overExisting_ && exchangeNames(folder_, gNewName, name_.c_str())) {
+    if (overExisting_ && exchangeNames(system_->folder_, gNewName, system_->name_.c_str())) {
       // The old file now has the new file's name, which the signal handler
       // removes until it is gone.
-      unlinkat(folder_, gNewName, 0);
-    } else if (renameat(folder_, gNewName, folder_, name_.c_str()) != 0) {
+      forgetNewName(system_->folder_, system_->path_);
+    } else if (renameat(system_->folder_, gNewName, system_->folder_, system_->name_.c_str()) !=
+               0) {
       return Status::Error(errno);
     }
     gNamed = false;
@@ -459,9 +556,9 @@ Status OutputFile::putInPlace() {
 }
 
 void OutputFile::release() {
-  if (gNamed && replaces()) forgetNewName(folder_);
-  if (kept_ >= 0) ::close(kept_);
-  kept_ = -1;
-  if (folder_ >= 0) ::close(folder_);
-  folder_ = -1;
+  if (gNamed && replaces()) forgetNewName(system_->folder_, system_->path_);
+  if (system_->kept_ >= 0) ::close(system_->kept_);
+  system_->kept_ = -1;
+  if (system_->folder_ >= 0) ::close(system_->folder_);
+  system_->folder_ = -1;
 }

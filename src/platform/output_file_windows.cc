@@ -1,17 +1,17 @@
 #include <atomic>
 #include <cwchar>
-#include <random>
+#include <memory>
 #include <string>
 
 #include <windows.h>
 
 #include "platform/input_file.h"
-#include "platform/last_error_windows.h"
+#include "platform/internal/new_name.h"
+#include "platform/internal/signal_cleanup.h"
+#include "platform/internal/windows_calls.h"
 #include "platform/output_file.h"
-#include "platform/signal_cleanup.h"
-#include "platform/windows_text.h"
 
-// A descriptor here is the file's handle as a number (see files_windows.cc).
+// A descriptor here is the file's handle as a number (see system_windows.cc).
 // Windows has no unnamed files: the new file always has a hidden name.
 
 namespace {
@@ -31,36 +31,27 @@ std::wstring folderOf(const std::wstring& path) {
   return std::wstring();
 }
 
-// Puts a fresh name in `folder` into gNewName; false when it would be too
-// long.
-bool pickNewName(const std::wstring& folder) {
-  static std::minstd_rand random(std::random_device{}());
-  static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  std::wstring name = folder + L".reljoin-";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters / sizeof(wchar_t) - 1)];
-  name += L".tmp";
-  if (name.size() >= sizeof gNewName / sizeof(wchar_t)) return false;
-  std::wmemcpy(gNewName, name.c_str(), name.size() + 1);
-  return true;
-}
-
-// A new file in `folder` under a fresh name, or INVALID_HANDLE_VALUE with
-// the reason in GetLastError(). The handler may delete it while it is open.
-HANDLE createNewFile(const std::wstring& folder) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!pickNewName(folder)) {
-      SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      return INVALID_HANDLE_VALUE;
+// Puts in `*file` a new file in `folder` under a fresh name
+// (internal/new_name.h). The handler may delete it while it is open.
+Status createNewFile(const std::wstring& folder, HANDLE* file) {
+  const auto pick = [&folder] {
+    const std::string letters = freshNewName("abcdefghijklmnopqrstuvwxyz0123456789");
+    const std::wstring name = folder + std::wstring(letters.begin(), letters.end()) + L".tmp";
+    if (name.size() >= sizeof gNewName / sizeof(wchar_t)) {
+      return Status::Error(ERROR_FILENAME_EXCED_RANGE);
     }
-    gNamed = true;
-    HANDLE file = CreateFileW(gNewName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return file;
-    const DWORD error = GetLastError();
-    gNamed = false;
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-  }
-  return INVALID_HANDLE_VALUE;
+    std::wmemcpy(gNewName, name.c_str(), name.size() + 1);
+    return Status();
+  };
+  const auto create = [file] {
+    *file = CreateFileW(gNewName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return *file == INVALID_HANDLE_VALUE ? lastErrorStatus() : Status();
+  };
+  const auto taken = [](const Status& failed) {
+    return failed.code() == ERROR_FILE_EXISTS || failed.code() == ERROR_ALREADY_EXISTS;
+  };
+  return tryNewNames(gNamed, pick, create, taken);
 }
 
 enum class Found { kNothing, kReplaceable, kOther };
@@ -88,14 +79,25 @@ Found inspect(const std::wstring& path, DWORD& attributes) {
 
 }  // namespace
 
+// What the output file keeps on Windows besides its handle.
+struct OutputFile::System {
+  std::string target_;  // the output with symbolic links followed
+};
+
+OutputFile::OutputFile(bool unnamed) : unnamed_(unnamed), system_(std::make_unique<System>()) {}
+
+OutputFile::~OutputFile() { discard(); }
+
 void removeUnfinishedOutput() {
   if (gNamed.load()) DeleteFileW(gNewName);
 }
 
 Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   input_ = input;
-  target_ = path;
-  if (isSameFile(path.c_str(), input_)) return Status::Error(kOutputIsTheInput);
+  system_->target_ = path;
+  bool same = false;
+  if (Status looked = isSameFile(path.c_str(), input_, &same); !looked.ok()) return looked;
+  if (same) return Status::Error(kOutputIsTheInput);
   const std::wstring wide = widePath(path.c_str());
   if (wide.empty() || wide.back() == L'\\' || wide.back() == L'/') return openInPlace(path);
   DWORD attributes = 0;
@@ -112,15 +114,16 @@ Status OutputFile::open(const std::string& path, const FileIdentity& input) {
     if (old == INVALID_HANDLE_VALUE) return lastErrorStatus();
     CloseHandle(old);
   }
-  HANDLE file = createNewFile(folderOf(wide));
-  if (file == INVALID_HANDLE_VALUE) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (Status made = createNewFile(folderOf(wide), &file); !made.ok()) {
     // A folder where no new file may be made: the output is written in
     // place. Any other reason (a full disk, a quota, no handles left) would
     // fail the run later too, and writing in place would then cost the
     // output its content.
-    const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return openInPlace(path);
-    return Status::Error(static_cast<int>(error));
+    if (made.code() == ERROR_ACCESS_DENIED || made.code() == ERROR_WRITE_PROTECT) {
+      return openInPlace(path);
+    }
+    return made;
   }
   fd_ = HandleToLong(file);
   mode_ = Mode::kHidden;
@@ -151,7 +154,7 @@ Status OutputFile::openStandardOutput(const FileIdentity& input) {
 
 Status OutputFile::putInPlace() {
   if (mode_ == Mode::kHidden) {
-    const std::wstring target = widePath(target_.c_str());
+    const std::wstring target = widePath(system_->target_.c_str());
     // ReplaceFileW keeps the old file's attributes, security and creation
     // time; a new output simply takes its name.
     BOOL moved = ReplaceFileW(target.c_str(), gNewName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -165,7 +168,16 @@ Status OutputFile::putInPlace() {
 
 void OutputFile::release() {
   if (gNamed && mode_ == Mode::kHidden) {
-    DeleteFileW(gNewName);
+    // One that stays is told, and the run goes on: its own answer does not
+    // depend on it.
+    if (!DeleteFileW(gNewName) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      const Status failed = lastErrorStatus();
+      const std::wstring name(gNewName);
+      const size_t slash = name.find_last_of(L"\\/");
+      const std::wstring base = slash == std::wstring::npos ? name : name.substr(slash + 1);
+      warnNewNameLeft(consoleTextOf(base.c_str()),
+                      consoleTextOf(widePath(system_->target_.c_str()).c_str()), failed);
+    }
     gNamed = false;
   }
 }

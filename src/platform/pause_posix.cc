@@ -9,8 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/key_sequence.h"
-#include "platform/signal_cleanup.h"
+#include "platform/internal/key_sequence.h"
+#include "platform/internal/signal_cleanup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/process_times.h"
+#include "platform/internal/process_times.h"
 
 namespace {
 

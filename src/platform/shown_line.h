@@ -33,7 +33,7 @@ size_t takeShownLineForEnding();
 
 // Blanks the recorded line on standard error with a carriage return on each
 // side, as takeShownLineForEnding() gives it (signals_posix.cc,
-// signals_windows.cc). Async-signal-safe.
+// system_windows.cc). Async-signal-safe.
 void eraseShownLineForEnding();
 
 #endif  // RELJOIN_PLATFORM_SHOWN_LINE_H_

@@ -13,10 +13,12 @@
 // pipe, which then makes a write fail instead.
 void installSignalHandling();
 
-// Once the output file is complete, a closed pipe on standard output no
-// longer ends the process (which would say the output is as it was): the
-// write fails instead, and the run reports it with its own status. Windows
-// has no such signal.
+// Ignores SIGPIPE from here on, which installSignalHandling() had end the
+// process: once the output file is complete, a closed pipe on standard
+// output or error must no longer end it by that signal (which would say the
+// output is as it was). A write to the closed pipe then fails with EPIPE,
+// which the run reports with its own status. Windows and the browser have
+// no such signal, and nothing to do.
 void reportBrokenPipe();
 
 #endif  // RELJOIN_PLATFORM_SIGNALS_H_

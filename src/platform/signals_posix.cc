@@ -7,8 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/internal/signal_cleanup.h"
 #include "platform/shown_line.h"
-#include "platform/signal_cleanup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A growing block keeps its bytes through every growth and shrink.
 
-#include "platform/growing_pages.h"
+#include "platform/internal/memory_pages.h"
 
 #include <cstring>
 #include <string>

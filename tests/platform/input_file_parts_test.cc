@@ -2,7 +2,7 @@
 // its end in whatever amounts the system gives, and a regular file read in
 // pieces, both within the memory available.
 
-#include "platform/input_file_parts.h"
+#include "platform/internal/input_file_parts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Where one key press ends in the bytes that a terminal sends.
 
-#include "platform/key_sequence.h"
+#include "platform/internal/key_sequence.h"
 
 #include <string>
 

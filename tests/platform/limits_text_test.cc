@@ -1,4 +1,4 @@
-#include "platform/limits_text.h"
+#include "platform/internal/limits_text.h"
 
 #include <optional>
 #include <string>

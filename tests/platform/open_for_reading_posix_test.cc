@@ -3,7 +3,7 @@
 // link that another user planted in a shared sticky folder, nor into what
 // another user may have set up in a folder they control.
 
-#include "platform/open_for_reading.h"
+#include "platform/internal/path_walk_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

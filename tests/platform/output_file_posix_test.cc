@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/signal_cleanup.h"
+#include "platform/internal/signal_cleanup.h"
 #include "platform/signals.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/signal_cleanup.h"
+#include "platform/internal/signal_cleanup.h"
 
 namespace {
 
@@ -156,6 +156,32 @@ TEST_F(WindowsOutputFile, WritesADeviceInPlace) {
   write(output, "gone\n");
   EXPECT_TRUE(output.commit().ok());
   EXPECT_TRUE(names().empty());
+}
+
+// A device has no identity to compare with the input's: it is no input
+// file, and it is written as any device is.
+TEST_F(WindowsOutputFile, WritesADeviceInPlaceWhateverTheInput) {
+  FileIdentity input;
+  input.device = 1;
+  input.inode = 2;
+  OutputFile output;
+  ASSERT_TRUE(output.open("NUL", input).ok());
+  EXPECT_FALSE(output.replaces());
+  write(output, "gone\n");
+  EXPECT_TRUE(output.commit().ok());
+}
+
+// Nothing at the output's name is no input file either: a new output.
+TEST_F(WindowsOutputFile, MakesANewOutputWhateverTheInput) {
+  FileIdentity input;
+  input.device = 1;
+  input.inode = 2;
+  const std::wstring out = folder + L"new.txt";
+  OutputFile output;
+  ASSERT_TRUE(output.open(utf8(out), input).ok());
+  write(output, "new\n");
+  ASSERT_TRUE(output.commit().ok());
+  EXPECT_EQ(contentOf(out), "new\n");
 }
 
 TEST_F(WindowsOutputFile, RefusesAReadOnlyFileAndLeavesIt) {
