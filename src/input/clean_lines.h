@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_file.h"
+#include "platform/parallel_run.h"
 
 // Where the input holds nothing but clean tuple lines, found on every
 // thread before the blocks are read, so that reading the blocks, which must

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/huge_allocator.h"
-#include "platform/input_file.h"
+#include "platform/parallel_run.h"
 
 // Text-mode reading: each carriage return directly followed by a line feed
 // becomes that line feed; any other carriage return stays as it is.

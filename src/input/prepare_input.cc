@@ -5,6 +5,7 @@
 #include "input/clean_lines.h"
 #include "input/line_ends.h"
 #include "platform/huge_allocator.h"
+#include "platform/parallel_run.h"
 
 InputText prepareInput(InputBytes& bytes, WorkerPool& pool,
                        std::optional<RunStats::Phase>* reading) {

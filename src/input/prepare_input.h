@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "input/input_text.h"
-#include "platform/input_bytes.h"
+#include "platform/input_file.h"
 #include "platform/run_stats.h"
 #include "pool/worker_pool.h"
 

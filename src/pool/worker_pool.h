@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/input_bytes.h"
+#include "platform/parallel_run.h"
 
 // The threads that read and fold the input, scan it for clean lines, build
 // the join's indexes and make its rows. The calling
