@@ -3,9 +3,9 @@
 
 // The program's fixed texts, as bytes of its single-byte code page (0xE9 is
 // e acute, 0xE1 a acute): the console lines on standard output, in the
-// order a run writes them, and the usage hint on standard error. The
-// pause's prompt is the system's (platform/pause.h); messages that carry a
-// name or a reason are made where their facts are.
+// order a run writes them, the pause's prompt, and the usage hint on
+// standard error. Messages that carry a name or a reason are made where
+// their facts are.
 inline constexpr char kWrongArgumentCount[] =
     "hiba  a param\xE9terek sz\xE1m\xE1"
     "ban";
@@ -14,6 +14,9 @@ inline constexpr char kOpenedSuffix[] = " fajlt";
 // The line after the query's name.
 inline constexpr char kGreeting[] = "Hello World";
 inline constexpr char kClosingText[] = " V:GE% ";
+// Where someone can see the wait for a key (platform/pause.h): the words of
+// the Windows shell's PAUSE, which waits there with its own.
+inline constexpr char kPausePrompt[] = "Press any key to continue . . . ";
 
 // The one line that a wrong argument count adds on standard error, after
 // kWrongArgumentCount on standard output, and that an unknown option gives

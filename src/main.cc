@@ -158,11 +158,11 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   writing.reset();
   runStats().write(std::cerr);
   // From here a broken pipe no longer means the output is as it was.
-  reportBrokenPipe();
+  ignoreBrokenPipe();
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
   console << kClosingText << std::flush;
-  if (pauseAllowed && standardOutputStatus().ok()) pauseForKey();
+  if (pauseAllowed && standardOutputStatus().ok()) pauseForKey(kPausePrompt);
   if (Status console = standardOutputStatus(); !console.ok()) {
     return fail("cannot write standard output: " + console.text());
   }

@@ -32,13 +32,10 @@ unsigned long long takenFromBudget() { return taken.load(std::memory_order_relax
 
 namespace {
 
-constexpr size_t kMapped = size_t{4} << 20;
+constexpr size_t kMapped = kMappedBlockBytes;
 
-// What a mapped block counts in the budget: whole huge pages, which is what
-// it takes once written.
 size_t counted(size_t bytes) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
 }
 
 // Large blocks given back are kept for the next large request that they

@@ -12,6 +12,12 @@
 // fresh memory is a large share of the whole run's time, and huge pages take
 // one fault per 2 MiB instead of one per 4 KiB. Small blocks come from the
 // ordinary heap.
+//
+// The sizes are public so that tests place their blocks about them: blocks
+// from kMappedBlockBytes on are mapped, and a mapped block counts in the
+// budget below as whole huge pages, which is what it takes once written.
+constexpr size_t kMappedBlockBytes = size_t{4} << 20;
+constexpr size_t kHugePageBytes = size_t{2} << 20;
 void* hugeAllocate(size_t bytes);
 void hugeDeallocate(void* p, size_t bytes);
 

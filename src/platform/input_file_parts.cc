@@ -10,10 +10,6 @@
 
 namespace {
 
-// The first room for a stream's bytes; it then grows by half of what it
-// holds: growing costs no copy, only a call to the system.
-constexpr size_t kFirstStreamBytes = size_t{1} << 20;
-
 // A stream's bytes, whose pages count in the large blocks' budget.
 class StreamBlock {
  public:

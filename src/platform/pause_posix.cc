@@ -163,7 +163,7 @@ void restorePausedTerminal() {
   if (gChanged.load()) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
 }
 
-void pauseForKey() {
+void pauseForKey(const char* prompt) {
   if (!someoneCanSee()) return;
   JobControlDuringPause jobControl;
   InterruptDuringPause interrupt;
@@ -178,7 +178,7 @@ void pauseForKey() {
     changed = setKeyMode(saved, 1, 0);
     if (!changed) gChanged = false;
   }
-  std::cout << "Press any key to continue . . . " << std::flush;
+  std::cout << prompt << std::flush;
 
   std::string key;
   if (readByte(key) && changed && keyNeedsMoreBytes(key)) {

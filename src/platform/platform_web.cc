@@ -39,7 +39,7 @@ int standardErrorColumns() { return 0; }
 
 // A page has no terminal to wait at: the run ends at once, as it does
 // wherever nobody can see the wait.
-void pauseForKey() {}
+void pauseForKey(const char*) {}
 
 // Nothing changes a terminal's settings here.
 void restorePausedTerminal() {}
@@ -48,7 +48,7 @@ void restorePausedTerminal() {}
 // page, and its standard output is no pipe that can close.
 void installSignalHandling() {}
 
-void reportBrokenPipe() {}
+void ignoreBrokenPipe() {}
 
 // The browser build has no threads: they would need the page served with
 // cross-origin isolation headers, which a plain static host does not send.

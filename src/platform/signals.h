@@ -19,6 +19,6 @@ void installSignalHandling();
 // output is as it was). A write to the closed pipe then fails with EPIPE,
 // which the run reports with its own status. Windows and the browser have
 // no such signal, and nothing to do.
-void reportBrokenPipe();
+void ignoreBrokenPipe();
 
 #endif  // RELJOIN_PLATFORM_SIGNALS_H_

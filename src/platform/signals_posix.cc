@@ -104,4 +104,4 @@ void installSignalHandling() {
   }
 }
 
-void reportBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }

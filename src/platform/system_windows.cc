@@ -156,7 +156,7 @@ int standardErrorColumns() {
 // input and standard output both the console. With either one redirected (a
 // file, a pipe, NUL) nothing is written, so no prompt lands in a captured
 // output and nothing waits for a key that no one will press.
-void pauseForKey() {
+void pauseForKey(const char*) {
   DWORD mode = 0;
   if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) || !standardOutputIsTerminal()) {
     return;
@@ -333,4 +333,4 @@ void eraseShownLineForEnding() {
 // the console window, first remove the unfinished output file.
 void installSignalHandling() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
-void reportBrokenPipe() {}
+void ignoreBrokenPipe() {}

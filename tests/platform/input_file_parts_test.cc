@@ -77,8 +77,9 @@ Status endless(char* to, size_t room, size_t* got) {
 // by more than the one byte that tells the input exceeds it: the large
 // blocks' budget, set to that, refuses anything more with std::bad_alloc.
 TEST(ReadToEnd, TakesNoMoreThanTheLimitOnTheWay) {
-  const unsigned long long limits[] = {0,       1,           4095,    4096,       (1 << 20) - 1,
-                                       1 << 20, 1 << 20 | 1, 3 << 20, 5 << 20 | 3};
+  constexpr unsigned long long first = kFirstStreamBytes;
+  const unsigned long long limits[] = {0,     1,         4095,      4096,         first - 1,
+                                       first, first | 1, 3 * first, 5 * first + 3};
   for (unsigned long long limit : limits) {
     SCOPED_TRACE(limit);
     // On top of what earlier tests in this process left taken.

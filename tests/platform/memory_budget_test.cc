@@ -75,10 +75,12 @@ TEST_F(BudgetTest, SmallArraysCountToo) {
 
 // A mapped block counts as the huge pages that it may take.
 TEST_F(BudgetTest, MappedBlocksCountInHugePages) {
-  budget(6 * kMiB);
-  void* block = hugeAllocate(4 * kMiB + 1);
+  // One byte past the smallest mapped block takes one huge page more.
+  const size_t bytes = kMappedBlockBytes + 1;
+  budget((kMappedBlockBytes / kHugePageBytes + 1) * kHugePageBytes);
+  void* block = hugeAllocate(bytes);
   EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
-  hugeDeallocate(block, 4 * kMiB + 1);
+  hugeDeallocate(block, bytes);
 }
 
 }  // namespace

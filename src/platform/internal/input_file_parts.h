@@ -53,6 +53,11 @@ Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& pa
                     const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
                     const std::function<bool()>& unchanged, InputBytes& bytes);
 
+// The first room readToEnd takes for a stream's bytes, and the least it
+// grows by (else by half of what it holds: growing costs no copy, only a
+// call to the system); public so that tests place their limits about it.
+constexpr size_t kFirstStreamBytes = size_t{1} << 20;
+
 // Reads a pipe, a FIFO, a device, or a file whose size the system does not
 // tell to its end, with readSome(to, room, &got) giving at most `room`
 // bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed
