@@ -35,34 +35,30 @@ TEST(TryNewNames, TriesAgainWhileTheNameIsTaken) {
   EXPECT_TRUE(named) << "the file that the last try made has its name";
 }
 
-TEST(TryNewNames, StopsAtAnyOtherFailure) {
-  std::atomic<bool> named{false};
-  int creates = 0;
-  const Status made = tryNewNames(
-      named, [] { return Status(); },
-      [&] {
-        ++creates;
-        return Status::Error(5);
-      },
-      [](const Status& failed) { return failed.code() == 17; });
-  EXPECT_EQ(made.code(), 5);
-  EXPECT_EQ(creates, 1);
-  EXPECT_FALSE(named);
-}
-
-TEST(TryNewNames, GivesUpAfterAHundredTakenNames) {
-  std::atomic<bool> named{false};
-  int creates = 0;
-  const Status made = tryNewNames(
-      named, [] { return Status(); },
-      [&] {
-        ++creates;
-        return Status::Error(17);
-      },
-      [](const Status& failed) { return failed.code() == 17; });
-  EXPECT_EQ(made.code(), 17);
-  EXPECT_EQ(creates, 100);
-  EXPECT_FALSE(named);
+TEST(TryNewNames, StopsAtAnyOtherFailureAndAfterAHundredTakenNames) {
+  const struct {
+    const char* what;
+    int failure;  // what every try to create fails with; 17 is "taken"
+    int creates;
+  } cases[] = {
+      {"another failure ends the tries", 5, 1},
+      {"a name taken every time ends them after a hundred", 17, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> named{false};
+    int creates = 0;
+    const Status made = tryNewNames(
+        named, [] { return Status(); },
+        [&] {
+          ++creates;
+          return Status::Error(c.failure);
+        },
+        [](const Status& failed) { return failed.code() == 17; });
+    EXPECT_EQ(made.code(), c.failure);
+    EXPECT_EQ(creates, c.creates);
+    EXPECT_FALSE(named);
+  }
 }
 
 TEST(TryNewNames, FailsWhereNoNameCanBePicked) {
