@@ -116,10 +116,10 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   for (;;) {
     sizeTable(build, keys);
     if (partitionSlots_ <= kNarrowSlots) {
-      pool.run(partitions, [&](int, size_t p) { insertKeys(build, p, &build.narrow[0]); });
+      pool.forEach(partitions, [&](int, size_t p) { insertKeys(build, p, &build.narrow[0]); });
     } else {
       if (build.wide.size() == 0) build.wide.reset(build.n == 0 ? 1 : build.n);
-      pool.run(partitions, [&](int, size_t p) { insertKeys(build, p, &build.wide[0]); });
+      pool.forEach(partitions, [&](int, size_t p) { insertKeys(build, p, &build.wide[0]); });
     }
     if (!build.full) break;
     // The sketch fell short, or the keys lean to one partition: a table
@@ -189,7 +189,7 @@ size_t JoinIndex::hashTexts(Build& build, const Stretches& stretches, WorkerPool
   std::vector<uint32_t> at(stretches.count() * partitions, 0);  // [stretch][partition]
   std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
   uint16_t* partitionOfText = &build.narrow[0];
-  pool.run(stretches.count(), [&](int worker, size_t c) {
+  pool.forEach(stretches.count(), [&](int worker, size_t c) {
     size_t i = stretches.firstLine(c);
     const size_t end = i + stretches.lines(c);
     KeyValues values(key_.size());
@@ -217,7 +217,7 @@ size_t JoinIndex::hashTexts(Build& build, const Stretches& stretches, WorkerPool
     }
     build.base[p + 1] = next;
   }
-  pool.run(stretches.count(), [&](int, size_t c) {
+  pool.forEach(stretches.count(), [&](int, size_t c) {
     size_t i = stretches.firstLine(c);
     const size_t end = i + stretches.lines(c);
     uint32_t* place = &at[c * partitions];
@@ -297,7 +297,7 @@ void JoinIndex::layOutGroups(Build& build, WorkerPool& pool, const SlotNumber* s
   // put each start in its group. The partition's starts leave entries_ for
   // a copy of the thread's own first, since the groups take their places.
   std::vector<std::vector<uint32_t>> starts(static_cast<size_t>(pool.threads()));
-  pool.run(build.partitions, [&](int worker, size_t p) {
+  pool.forEach(build.partitions, [&](int worker, size_t p) {
     std::vector<uint32_t>& own = starts[static_cast<size_t>(worker)];
     own.assign(&entries_[0] + build.base[p], &entries_[0] + build.base[p + 1]);
     countTexts(build, p, slotOf);

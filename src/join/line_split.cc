@@ -39,7 +39,7 @@ size_t countLineFeeds(const char* p, size_t n) {
 Stretches::Stretches(const TupleRun& run, size_t bytes, WorkerPool& pool)
     : run_(run), bytes_(bytes), first_(stretchCount(run, bytes)) {
   std::vector<size_t> lines(first_.size());
-  pool.run(first_.size(), [&](int, size_t c) {
+  pool.forEach(first_.size(), [&](int, size_t c) {
     std::string_view texts = stretchLines(run_, bytes_, c);
     lines[c] = texts.data() == nullptr ? 0 : 1 + countLineFeeds(texts.data(), texts.size());
   });

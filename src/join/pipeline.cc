@@ -41,7 +41,7 @@ void writeSegment(const TupleSegment& segment, const PreparedStages& prepared, W
   // output too.
   const size_t spill = std::clamp<size_t>(pool.morselBytes() * 16, 64, OrderedOutput::kSpillBytes);
   OrderedOutput out(sink, 2 * static_cast<size_t>(pool.threads()) + 2, spill);
-  pool.run(morsels, [&](int worker, size_t m) {
+  pool.forEach(morsels, [&](int worker, size_t m) {
     try {
       out.waitToStart(m);
       makers[static_cast<size_t>(worker)].makeMorsel(stages, stretchLines(base, bytes, m), m, out);

@@ -26,7 +26,7 @@ void WorkerPool::startThreads() {
   }
 }
 
-void WorkerPool::run(size_t n, const std::function<void(int, size_t)>& task) {
+void WorkerPool::forEach(size_t n, const std::function<void(int, size_t)>& task) {
   if (n == 0) return;
   if (threads_ == 1 || n == 1) {
     for (size_t i = 0; i < n; ++i) task(0, i);
@@ -123,6 +123,6 @@ void WorkerPool::workerLoop(int worker) {
 
 ParallelRun onThreadsOf(WorkerPool& pool) {
   return [&pool](size_t n, const std::function<void(size_t)>& task) {
-    pool.run(n, [&task](int, size_t i) { task(i); });
+    pool.forEach(n, [&task](int, size_t i) { task(i); });
   };
 }

@@ -45,10 +45,10 @@ class WorkerPool {
   // thread, so that tasks can keep scratch per thread. Returns when every
   // call has returned. If a call throws, the calls not yet started are
   // skipped and the first exception is thrown here. Not reentrant: a task
-  // must not call run().
-  void run(size_t n, const std::function<void(int worker, size_t i)>& task);
+  // must not call forEach().
+  void forEach(size_t n, const std::function<void(int worker, size_t i)>& task);
 
-  // Runs `side` on one of the pool's own threads, beside the calls of run()
+  // Runs `side` on one of the pool's own threads, beside the calls of forEach()
   // that the caller makes meanwhile, in which that thread then takes no part
   // until `side` returns: the run never has more than threads() threads.
   // False, with nothing run, when the pool has no thread to spare (one
@@ -72,7 +72,7 @@ class WorkerPool {
   std::condition_variable wake_;
   std::condition_variable done_;
   bool stopping_ = false;
-  unsigned long generation_ = 0;  // one per run()
+  unsigned long generation_ = 0;  // one per forEach()
   const std::function<void(int, size_t)>* task_ = nullptr;
   size_t count_ = 0;
   size_t next_ = 0;  // the next i to hand out

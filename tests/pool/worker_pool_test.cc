@@ -17,7 +17,7 @@ TEST(WorkerPool, EveryTaskRunsOnceOnAKnownWorker) {
     for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{1000}}) {
       std::vector<std::atomic<int>> runs(n);
       std::atomic<bool> workerInRange{true};
-      pool.run(n, [&](int worker, size_t i) {
+      pool.forEach(n, [&](int worker, size_t i) {
         if (worker < 0 || worker >= threads) workerInRange = false;
         ++runs[i];
       });
@@ -29,13 +29,13 @@ TEST(WorkerPool, EveryTaskRunsOnceOnAKnownWorker) {
 
 TEST(WorkerPool, AFailingTaskFailsTheRunAndThePoolGoesOn) {
   WorkerPool pool(3);
-  EXPECT_THROW(pool.run(100,
+  EXPECT_THROW(pool.forEach(100,
                         [](int, size_t i) {
                           if (i == 7) throw std::length_error("too large");
                         }),
                std::length_error);
   std::atomic<size_t> sum{0};
-  pool.run(10, [&](int, size_t i) { sum += i; });
+  pool.forEach(10, [&](int, size_t i) { sum += i; });
   EXPECT_EQ(sum.load(), 45u);
 }
 
