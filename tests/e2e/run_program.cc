@@ -173,7 +173,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
               : !setup.stdoutFile.empty()
                   ? open(setup.stdoutFile.c_str(), O_WRONLY)
                   : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = !setup.stderrFile.empty() ? open(setup.stderrFile.c_str(), O_WRONLY)
+                                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);

@@ -26,6 +26,9 @@ struct RunSetup {
   // Standard output goes to this file (for example /dev/full) instead of
   // being captured; or, with `brokenPipe`, into a pipe nobody reads from.
   std::string stdoutFile;
+  // Standard error goes to this file (for example /dev/full) instead of
+  // being captured.
+  std::string stderrFile;
   bool brokenPipe = false;
   bool ignoreSigpipe = false;    // SIGPIPE ignored, as a shell's trap '' PIPE leaves it
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1 leaves it alone
