@@ -30,9 +30,9 @@ TEST(WorkerPool, EveryTaskRunsOnceOnAKnownWorker) {
 TEST(WorkerPool, AFailingTaskFailsTheRunAndThePoolGoesOn) {
   WorkerPool pool(3);
   EXPECT_THROW(pool.forEach(100,
-                        [](int, size_t i) {
-                          if (i == 7) throw std::length_error("too large");
-                        }),
+                            [](int, size_t i) {
+                              if (i == 7) throw std::length_error("too large");
+                            }),
                std::length_error);
   std::atomic<size_t> sum{0};
   pool.forEach(10, [&](int, size_t i) { sum += i; });
