@@ -8,19 +8,21 @@ void writeTranscript(const InputText& in, OutputStream& outf) {
   for (std::string_view piece : in.transcript()) outf.write(piece);
 }
 
-void writeResult(const Relation& result, OutputStream& outf, WorkerPool& pool,
+void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
                  const PreparedStages& prepared, OutputForm form, bool plainValues) {
+  result.name = "result(";
+  for (size_t i = 0; i < result.attrs.size(); ++i) {
+    if (i > 0) result.name += ',';
+    result.name += attrText(result.attrs[i]);
+  }
+  result.name += ')';
   if (form == OutputForm::kTranscript) outf.put('\n');
   outf.mark();
   if (form == OutputForm::kCsv) {
     outf.write(csvHeader(result.attrs));
   } else {
-    outf.write("result(");
-    for (size_t i = 0; i < result.attrs.size(); ++i) {
-      if (i > 0) outf.put(',');
-      outf.write(attrText(result.attrs[i]));
-    }
-    outf.write(")\n");
+    outf.write(result.name);
+    outf.put('\n');
   }
   // Rows with nothing to quote are records as they stand: the CSV costs
   // nothing beyond the block's copy.

@@ -25,11 +25,13 @@ void writeTranscript(const InputText& in, OutputStream& outf);
 // the same without the line break; kCsv: the header record of the attribute
 // names and one record per tuple, in order, where `plainValues` says that no
 // value holds a double quote or a carriage return (mayNeedQuotes() is false
-// for every tuple's text), so that every row is a record as it stands. The
+// for every tuple's text), so that every row is a record as it stands.
+// Builds the header line's text in result's name, in place of what the name
+// held, whatever the form; only the tuples and attributes are read. The
 // rows are made on `pool`'s threads, through the stages in `prepared`, which
 // must cover result's tuples (join/pipeline.h); the bytes do not depend on
 // the threads.
-void writeResult(const Relation& result, OutputStream& outf, WorkerPool& pool,
+void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
                  const PreparedStages& prepared, OutputForm form = OutputForm::kTranscript,
                  bool plainValues = false);
 

@@ -49,7 +49,7 @@ TEST(WriteResult, Layout) {
   };
   for (const auto& c : cases) {
     Relation result = c.result;
-    // A name of its own, which the header must not show.
+    // A name of its own, which the header must replace, not extend.
     result.name = "old name";
     StringFile file;
     file.contents = "transcript";
@@ -61,7 +61,8 @@ TEST(WriteResult, Layout) {
       EXPECT_TRUE(outf.status().ok());
     }
     EXPECT_EQ(file.contents, "transcript" + std::string(c.bytes)) << "nothing more at close";
-    EXPECT_EQ(result.name, "old name") << "the result is only read";
+    EXPECT_EQ("\n" + result.name + "\n", std::string(c.bytes).substr(0, result.name.size() + 2))
+        << "the header text is left in result's name";
   }
 }
 
