@@ -8,8 +8,9 @@
 // answers with one, and the caller, which knows the file's name, builds the
 // message. Running out of memory is thrown instead (std::bad_alloc, from
 // the heap and from the large blocks' budget, memory_budget.h), and so is a
-// size beyond what a container can hold (std::length_error); the program
-// catches both once, at the top.
+// size beyond what a container can hold (std::length_error), and so is a
+// fault of the program's own (std::logic_error, said as an internal
+// error); the program catches all three once, at the top.
 //
 // A reason is the system's own error number (errno on POSIX, a Windows
 // error code, both above zero), or one of the program's own codes, which
