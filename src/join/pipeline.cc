@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "join/line_split.h"
@@ -64,6 +65,9 @@ size_t lineCount(std::string_view lines) {
 
 void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
                const RowSink& sink) {
+  // Checked before any row goes out, so that a fault of the caller's never
+  // leaves part of a result written.
+  if (!prepared.covers(list)) throw std::logic_error("rows asked of a stage not prepared");
   std::vector<RowMaker> makers(static_cast<size_t>(pool.threads()));
   for (const TupleSegment& segment : list.segments()) {
     writeSegment(segment, prepared, pool, sink, makers);

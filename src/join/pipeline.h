@@ -27,7 +27,9 @@ constexpr size_t kMaxStages = 32;
 // Hands every tuple of `list`, in order, each followed by a line feed, to
 // `sink`, in pieces of whole rows. `sink` is called by one thread at a time.
 // `prepared` must cover `list` (PreparedStages::covers): stages are prepared
-// beforehand, so that other work may overlap their preparing.
+// beforehand, so that other work may overlap their preparing. A list it
+// does not cover is a fault of the caller's: std::logic_error, before any
+// row goes out.
 void writeRows(const TupleList& list, const PreparedStages& prepared, WorkerPool& pool,
                const RowSink& sink);
 

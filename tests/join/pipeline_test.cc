@@ -124,6 +124,12 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndAnUnpreparedOneIsAFault) {
     written.clear();
     EXPECT_THROW(writeRows(abc.tuples, prepared, pool, sink), std::logic_error);
     EXPECT_EQ(written, "") << "nothing is written through an unprepared stage";
+    // A stored segment first, whose rows need no stage: still nothing.
+    TupleList storedFirst;
+    storedFirst.append("0,first");
+    storedFirst.appendList(abc.tuples);
+    EXPECT_THROW(writeRows(storedFirst, prepared, pool, sink), std::logic_error);
+    EXPECT_EQ(written, "") << "no part of a list is written before the fault is found";
     prepared.add(abc.tuples, pool);
     writeRows(abc.tuples, prepared, pool, sink);
     want.clear();
