@@ -58,6 +58,8 @@ done
 if command -v lintian >/dev/null 2>&1; then
   lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
     { cat "$tmp/lintian.log" >&2; fail "lintian finds errors or warnings"; }
+else
+  echo "deb_package: lintian is not installed; its check of the package is skipped" >&2
 fi
 mkdir "$tmp/run"
 cp "$src/examples/students/input.txt" "$tmp/run/input.txt"
