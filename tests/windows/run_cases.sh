@@ -78,15 +78,25 @@ checkStderr() {
   done
 }
 
-# Runs the program in the folder $1 with standard input from the file $2 and
-# the remaining arguments; leaves the streams in $1/.stdout and $1/.stderr
-# and gives the exit status in $status.
+# Runs the program in the folder $1 with standard input from the file $2,
+# standard output to the file $3 and the remaining arguments; leaves
+# standard error in $1/.stderr and gives the exit status in $status. A run
+# that Wine itself lost (its client lost the server as that one went away,
+# before the program wrote a byte) says nothing of the program: it is run
+# once more.
 runIn() {
-  local dir=$1 stdin=$2
-  shift 2
-  status=0
-  (cd "$dir" && exec "${runner[@]}" "$program" "$@" <"$stdin" >"$dir/.stdout" 2>"$dir/.stderr") ||
-    status=$?
+  local dir=$1 stdin=$2 stdout=$3
+  shift 3
+  local attempt
+  for attempt in 1 2; do
+    status=0
+    (cd "$dir" && exec "${runner[@]}" "$program" "$@" <"$stdin" >"$stdout" 2>"$dir/.stderr") ||
+      status=$?
+    if [ "$attempt" -eq 2 ] || [ -s "$stdout" ] || ! grep -q '^wine client error:' "$dir/.stderr"; then
+      break
+    fi
+    echo "note: Wine lost its server; the run is made once more" >&2
+  done
 }
 
 report() {
@@ -141,7 +151,7 @@ for folder in "$src"/tests/e2e/cases/*/; do
   fi
   stdin=/dev/null
   [ -f "$folder/${caseFile[stdin]}" ] && stdin=$folder/${caseFile[stdin]}
-  runIn "$dir" "$stdin" "${args[@]}"
+  runIn "$dir" "$stdin" "$dir/.stdout" "${args[@]}"
 
   wantStatus=${caseFile[status_default]}
   if [ -f "$folder/${caseFile[expected_status]}" ]; then
@@ -183,7 +193,7 @@ for folder in "$src"/examples/*/; do
   dir=$work/example-$(basename "$folder")
   mkdir "$dir"
   cp "$folder/input.txt" "$dir/input.txt"
-  runIn "$dir" /dev/null input.txt output.txt
+  runIn "$dir" /dev/null "$dir/.stdout" input.txt output.txt
   [ "$status" = 0 ] || problem "exit status $status, not 0"
   checkStdout "$folder/console.txt" "$dir/.stdout"
   [ -s "$dir/.stderr" ] && problem "standard error not empty: $(cat "$dir/.stderr")"
@@ -199,9 +209,7 @@ if [ ${#runner[@]} -gt 0 ] && [ -e /dev/full ]; then
   dir=$work/stdout-full
   mkdir "$dir"
   cp "$src/examples/students/input.txt" "$dir/input.txt"
-  status=0
-  (cd "$dir" && exec "${runner[@]}" "$program" input.txt output.txt </dev/null >/dev/full 2>"$dir/.stderr") ||
-    status=$?
+  runIn "$dir" /dev/null /dev/full input.txt output.txt
   [ "$status" = 2 ] || problem "exit status $status, not 2"
   grep -q "^reljoin: cannot write standard output: ." "$dir/.stderr" ||
     problem "standard error: $(cat "$dir/.stderr")"
