@@ -1,12 +1,12 @@
-// Runs the shell recipes that the README's "Using reljoin from scripts"
-// quotes, as a user's script would run them: `sh recipe.sh` with the built
+// Runs the shell recipes that the guide's "Using reljoin from scripts"
+// (docs/scripting.md) quotes, as a user's script would run them: `sh recipe.sh` with the built
 // reljoin first on PATH. Each folder under e2e/recipes holds recipe.sh and
 // one folder per case:
 //   input.txt        copied into the work folder (optional)
 //   expected_stdout  exact standard output of the recipe
 //   expected_stderr  exact standard error (absent: must be empty)
 //   expected_status  exit status of the recipe (absent: 0)
-// The README must quote every recipe.sh whole.
+// That page must quote every recipe.sh whole.
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@
 namespace {
 
 const std::string kRecipes = std::string(RELJOIN_CASES_DIR) + "/../recipes";
-const std::string kReadme = std::string(RELJOIN_CASES_DIR) + "/../../../README.md";
+const std::string kScriptingPage = std::string(RELJOIN_CASES_DIR) + "/../../../docs/scripting.md";
 
 std::string fileOr(const std::string& path, const std::string& otherwise) {
   std::string bytes;
@@ -72,14 +72,14 @@ std::string caseName(const testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Recipes, Recipe, testing::ValuesIn(recipeCases()), caseName);
 
-TEST(Recipes, AreAllQuotedInTheReadme) {
+TEST(Recipes, AreAllQuotedInTheGuide) {
   const std::vector<std::string> recipes = subfolderNames(kRecipes);
   EXPECT_GE(recipes.size(), 5u);
-  std::string readme;
-  ASSERT_TRUE(readFile(kReadme, readme));
+  std::string page;
+  ASSERT_TRUE(readFile(kScriptingPage, page));
   for (const std::string& recipe : recipes) {
     const std::string marker = "<!-- quoted from tests/e2e/recipes/" + recipe + "/recipe.sh -->";
-    EXPECT_NE(readme.find(marker), std::string::npos) << "README does not quote " << recipe;
+    EXPECT_NE(page.find(marker), std::string::npos) << kScriptingPage << " does not quote " << recipe;
   }
 }
 

@@ -35,6 +35,7 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "Depends lacks libc6"
 
 dpkg-deb -c "$deb" >"$tmp/files"
 for path in ./usr/bin/reljoin ./usr/share/man/man1/reljoin.1.gz ./usr/share/doc/reljoin/README.md \
+  ./usr/share/doc/reljoin/docs/input-format.md \
   ./usr/share/doc/reljoin/copyright ./usr/share/doc/reljoin/changelog.gz; do
   grep -q " $path\$" "$tmp/files" || fail "the package lacks $path"
 done

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a new temporary prefix and checks the installed
 # tree: bin/reljoin runs the students example and gives the checked-in output
-# and console, and the manual page and the documentation are in place; then
+# and console, and the manual page and the documentation (the README and the
+# guide) are in place; then
 # the uninstall target removes it all but the shared folders. The build
 # folder's install_manifest.txt, which names what the user's own install put
 # in place, is as it was afterwards.
@@ -28,6 +29,10 @@ gzip -dc "$prefix/share/man/man1/reljoin.1.gz" | cmp "$src/reljoin.1" - ||
   fail "share/man/man1/reljoin.1.gz is not reljoin.1 gzipped"
 doc=$prefix/share/doc/reljoin
 cmp "$src/README.md" "$doc/README.md" || fail "share/doc/reljoin/README.md differs"
+# The guide, every page of it, so that the README's links to it hold there.
+for page in "$src"/docs/*; do
+  cmp "$page" "$doc/docs/$(basename "$page")" || fail "share/doc/reljoin/docs/$(basename "$page") differs"
+done
 gzip -dc "$doc/changelog.gz" | cmp "$src/CHANGELOG" - ||
   fail "share/doc/reljoin/changelog.gz is not CHANGELOG gzipped"
 grep -q "Permission is hereby granted" "$doc/copyright" || fail "share/doc/reljoin/copyright lacks the license"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the Windows zip with cpack and checks what it holds: one folder with
-# reljoin.exe, the README, the license, the changelog, the examples and the
-# manual as plain text, every text file in UTF-8.
+# reljoin.exe, the README and the guide, the license, the changelog, the
+# examples and the manual as plain text, every text file in UTF-8.
 #   tests/install/zip_test.sh CPACK CMAKE BUILD_DIR SOURCE_DIR PACKAGE_NAME
 set -eu
 cpack=$1
@@ -31,10 +31,13 @@ for f in reljoin.exe README.md reljoin.txt LICENSE.txt CHANGELOG.txt; do
 done
 # The zip's names are plain: ls lists them exactly.
 # shellcheck disable=SC2012
-[ "$(ls "$top" | LC_ALL=C sort | tr '\n' ' ')" = "CHANGELOG.txt LICENSE.txt README.md examples reljoin.exe reljoin.txt " ] ||
+[ "$(ls "$top" | LC_ALL=C sort | tr '\n' ' ')" = "CHANGELOG.txt LICENSE.txt README.md docs examples reljoin.exe reljoin.txt " ] ||
   fail "unexpected files: $(ls "$top")"
 head -c 2 "$top/reljoin.exe" | grep -q MZ || fail "reljoin.exe is not a Windows program"
 cmp "$src/README.md" "$top/README.md" || fail "README.md differs"
+for page in "$src"/docs/*; do
+  cmp "$page" "$top/docs/$(basename "$page")" || fail "docs/$(basename "$page") differs"
+done
 cmp "$src/LICENSE" "$top/LICENSE.txt" || fail "LICENSE.txt differs"
 cmp "$src/CHANGELOG" "$top/CHANGELOG.txt" || fail "CHANGELOG.txt differs"
 for example in "$src"/examples/*/; do
@@ -48,6 +51,9 @@ grep -q "SYNOPSIS" "$top/reljoin.txt" || fail "reljoin.txt is not the manual"
 # Every text file of the zip is UTF-8, the manual's accented letters included.
 for f in README.md reljoin.txt LICENSE.txt CHANGELOG.txt; do
   iconv -f UTF-8 -t UTF-8 "$top/$f" >/dev/null 2>&1 || fail "$f is not UTF-8"
+done
+for page in "$top"/docs/*.md; do
+  iconv -f UTF-8 -t UTF-8 "$page" >/dev/null 2>&1 || fail "docs/$(basename "$page") is not UTF-8"
 done
 grep -q "$(printf 'param\303\251terek')" "$top/reljoin.txt" || fail "reljoin.txt lacks the UTF-8 e acute"
 echo "zip_package: ok ($name.zip)"
