@@ -79,7 +79,8 @@ TEST(Recipes, AreAllQuotedInTheGuide) {
   ASSERT_TRUE(readFile(kScriptingPage, page));
   for (const std::string& recipe : recipes) {
     const std::string marker = "<!-- quoted from tests/e2e/recipes/" + recipe + "/recipe.sh -->";
-    EXPECT_NE(page.find(marker), std::string::npos) << kScriptingPage << " does not quote " << recipe;
+    EXPECT_NE(page.find(marker), std::string::npos)
+        << kScriptingPage << " does not quote " << recipe;
   }
 }
 

@@ -20,7 +20,7 @@ if command -v mandoc >/dev/null 2>&1; then
   out=$(mandoc -T lint -W warning "$page" 2>&1) || true
   [ -z "$out" ] || fail "mandoc warns: $out"
 fi
-for section in NAME SYNOPSIS DESCRIPTION "FILE FORMAT" OUTPUT "EXIT STATUS" DIAGNOSTICS EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION "FILE FORMAT" OUTPUT "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
   grep -qx "\.SH \"\{0,1\}$section\"\{0,1\}" "$page" || fail "no section $section"
 done
 echo "man_page_lint: ok"
