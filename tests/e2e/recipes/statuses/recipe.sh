@@ -2,7 +2,7 @@
 reljoin input.txt output.txt </dev/null >/dev/null 2>reljoin.err
 case $? in
   0) echo "output.txt is complete" ;;
-  1) echo "not exactly two arguments" ;;
+  1) echo "wrong arguments: not two files, or an unknown option" ;;
   2) echo "a file problem: $(cat reljoin.err)" ;;
   *) echo "ended by a signal; output.txt is as it was" ;;
 esac
