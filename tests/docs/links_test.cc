@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,15 @@ std::string pageText(const std::string& page) {
   return text;
 }
 
-// What is wrong with `link` of `page`, or nothing.
+// The anchors of the page at `path`, read once however many links name it.
+const std::vector<std::string>& anchorsOfPage(const std::string& path) {
+  static std::map<std::string, std::vector<std::string>> anchors;
+  auto found = anchors.find(path);
+  if (found == anchors.end()) found = anchors.emplace(path, anchorsOf(pageText(path))).first;
+  return found->second;
+}
+
+// What is wrong with the link to `target` of `page`, or nothing.
 std::string faultOf(const std::string& page, const std::string& target) {
   const size_t hash = target.find('#');
   const std::string file = target.substr(0, hash);
@@ -70,7 +79,7 @@ std::string faultOf(const std::string& page, const std::string& target) {
   if (path.size() < 3 || path.compare(path.size() - 3, 3, ".md") != 0) {
     return "a heading asked of " + path + ", which is no Markdown page";
   }
-  const std::vector<std::string> anchors = anchorsOf(pageText(path));
+  const std::vector<std::string>& anchors = anchorsOfPage(path);
   if (std::find(anchors.begin(), anchors.end(), fragment) == anchors.end()) {
     return "no heading #" + fragment + " in " + path;
   }

@@ -52,18 +52,6 @@ const std::string& caseFile(const std::string& key) {
   return found->second;
 }
 
-std::vector<std::string> words(const std::string& list) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (from < list.size()) {
-    size_t blank = list.find(' ', from);
-    if (blank == std::string::npos) blank = list.size();
-    out.push_back(list.substr(from, blank - from));
-    from = blank + 1;
-  }
-  return out;
-}
-
 // The names of the files in `dir` that do not start with ".".
 std::vector<std::string> fileNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -116,8 +104,8 @@ TEST_P(Case, MatchesExpectedBytes) {
     ASSERT_EQ(std::system(command.c_str()), 0) << caseFile("setup") << " failed";
   }
 
-  std::vector<std::string> args =
-      has(path("args")) ? splitLines(fileOr(path("args"), "")) : words(caseFile("args_default"));
+  std::vector<std::string> args = has(path("args")) ? splitLines(fileOr(path("args"), ""))
+                                                    : splitOn(caseFile("args_default"), ' ');
   RunSetup setup;
   if (has(path("stdin"))) setup.stdinFile = path("stdin");
   ProgramRun run = runProgram(RELJOIN_BINARY, args, work, setup);

@@ -134,14 +134,14 @@ std::vector<std::string> subfolderNames(const std::string& dir) {
   return names;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
+std::vector<std::string> splitOn(const std::string& text, char separator) {
   std::vector<std::string> out;
   size_t from = 0;
   while (from < text.size()) {
-    size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(from, nl - from));
-    from = nl + 1;
+    size_t end = text.find(separator, from);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(from, end - from));
+    from = end + 1;
   }
   return out;
 }

@@ -118,7 +118,11 @@ const std::string& runnableByNobody(const std::string& program);
 // The names of the folders in `dir`, sorted; hidden ones are left out.
 std::vector<std::string> subfolderNames(const std::string& dir);
 
+// The pieces of `text` between its `separator`s; a last piece without one
+// after it counts, an empty text has none.
+std::vector<std::string> splitOn(const std::string& text, char separator);
+
 // The text's lines without their line feeds; a last line without one counts.
-std::vector<std::string> splitLines(const std::string& text);
+inline std::vector<std::string> splitLines(const std::string& text) { return splitOn(text, '\n'); }
 
 #endif  // RELJOIN_TESTS_E2E_RUN_PROGRAM_H_
