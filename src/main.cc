@@ -84,6 +84,19 @@ Status readInputBytes(const ProgramArgument& input, const ParallelRun& parallel,
 // True once a mapped input no longer looks as it did when it was mapped.
 bool inputChanged(const InputBytes& bytes) { return bytes.unchanged && !bytes.unchanged(); }
 
+// The message for a `-` that names a standard stream which the process was
+// started without, or "" when neither does: such an input is no empty
+// input, and such an output no place to write.
+std::string missingStreamText(const ProgramArgument& input, const ProgramArgument& output) {
+  if (Status missing = missingStandardStream(0); input.path == kStandardStream && !missing.ok()) {
+    return "cannot read standard input: " + missing.text();
+  }
+  if (Status missing = missingStandardStream(1); output.path == kStandardStream && !missing.ok()) {
+    return "cannot write standard output: " + missing.text();
+  }
+  return "";
+}
+
 Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdentity,
                   OutputFile& file) {
   if (output.path == kStandardStream) return file.openStandardOutput(inputIdentity);
@@ -102,6 +115,9 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   // was the input.
   const bool outputOnStandardOutput = output.path == kStandardStream;
   const bool pauseAllowed = !outputOnStandardOutput && input.path != kStandardStream;
+  if (const std::string missing = missingStreamText(input, output); !missing.empty()) {
+    return fail(missing);
+  }
   DroppedConsole dropped;
   std::ostream droppedConsole(&dropped);
   std::ostream& console = outputOnStandardOutput ? droppedConsole : std::cout;
