@@ -39,6 +39,9 @@ namespace {
 // Exit statuses.
 constexpr int kWrongArguments = 1;
 constexpr int kFileFailure = 2;
+// A signal ended the run once the output file was complete: the console,
+// or the lines that standard error gets after the output, may be cut short.
+constexpr int kStoppedOnceComplete = 3;
 
 int fail(const std::string& message) {
   std::cerr << "reljoin: " << message << std::endl;
@@ -171,10 +174,13 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   if (!written.ok()) {
     return fail("cannot write output file '" + outputPath + "': " + written.text());
   }
+  // From here no signal may end the run with the status that says the
+  // output is as it was.
+  noteOutputComplete(kStoppedOnceComplete, "reljoin: output file '" + outputPath +
+                                               "' is complete; the run was stopped by ");
+  passTestGate(testKnobs().commitGate);
   writing.reset();
   runStats().write(std::cerr);
-  // From here a broken pipe no longer means the output is as it was.
-  ignoreBrokenPipe();
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
   console << kClosingText << std::flush;
