@@ -1,6 +1,5 @@
 #include "platform/signals.h"
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <string>
@@ -158,11 +157,15 @@ void installSignalHandling() {
 
 void noteOutputComplete(int status, const std::string& line) {
   std::signal(SIGPIPE, SIG_IGN);
-  const std::string said = line + "signal ";
-  // Never freed: a handler may read it until the process ends.
-  char* kept = new char[said.size() + kNumberRoom + 1];
-  std::copy(said.begin(), said.end(), kept);
-  gCompleteLineSize.store(said.size());
-  gCompleteLine.store(kept);
+  // Never destroyed, since a handler may read it until the process ends;
+  // a later run in the same process (a test's) fills it again, and a
+  // handler that comes meanwhile writes no line.
+  static std::string* kept = new std::string;
+  gCompleteLine.store(nullptr);
+  *kept = line + "signal ";
+  gCompleteLineSize.store(kept->size());
+  kept->resize(kept->size() + kNumberRoom);
+  gCompleteSaid.store(false);
+  gCompleteLine.store(&(*kept)[0]);
   gCompleteStatus.store(status);
 }

@@ -389,7 +389,12 @@ void installSignalHandling() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 // Windows has no broken pipe signal to ignore.
 void noteOutputComplete(int status, const std::string& line) {
-  // Never freed: the handler may read it until the process ends.
-  gCompleteLine.store(new std::string(line));
+  // Never destroyed, since a handler may read it until the process ends;
+  // a later run in the same process (a test's) fills it again, and a
+  // handler that comes meanwhile writes no line.
+  static std::string* kept = new std::string;
+  gCompleteLine.store(nullptr);
+  *kept = line;
+  gCompleteLine.store(kept);
   gCompleteStatus.store(status);
 }
