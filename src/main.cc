@@ -39,6 +39,9 @@ namespace {
 // Exit statuses.
 constexpr int kWrongArguments = 1;
 constexpr int kFileFailure = 2;
+// A signal ended the run once the output file was complete: the console,
+// or the lines that standard error gets after the output, may be cut short.
+constexpr int kStoppedOnceComplete = 3;
 
 int fail(const std::string& message) {
   std::cerr << "reljoin: " << message << std::endl;
@@ -84,6 +87,19 @@ Status readInputBytes(const ProgramArgument& input, const ParallelRun& parallel,
 // True once a mapped input no longer looks as it did when it was mapped.
 bool inputChanged(const InputBytes& bytes) { return bytes.unchanged && !bytes.unchanged(); }
 
+// The message for a `-` that names a standard stream which the process was
+// started without, or "" when neither does: such an input is no empty
+// input, and such an output no place to write.
+std::string missingStreamText(const ProgramArgument& input, const ProgramArgument& output) {
+  if (Status missing = missingStandardStream(0); input.path == kStandardStream && !missing.ok()) {
+    return "cannot read standard input: " + missing.text();
+  }
+  if (Status missing = missingStandardStream(1); output.path == kStandardStream && !missing.ok()) {
+    return "cannot write standard output: " + missing.text();
+  }
+  return "";
+}
+
 Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdentity,
                   OutputFile& file) {
   if (output.path == kStandardStream) return file.openStandardOutput(inputIdentity);
@@ -102,6 +118,9 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   // was the input.
   const bool outputOnStandardOutput = output.path == kStandardStream;
   const bool pauseAllowed = !outputOnStandardOutput && input.path != kStandardStream;
+  if (const std::string missing = missingStreamText(input, output); !missing.empty()) {
+    return fail(missing);
+  }
   DroppedConsole dropped;
   std::ostream droppedConsole(&dropped);
   std::ostream& console = outputOnStandardOutput ? droppedConsole : std::cout;
@@ -155,10 +174,13 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   if (!written.ok()) {
     return fail("cannot write output file '" + outputPath + "': " + written.text());
   }
+  // From here no signal may end the run with the status that says the
+  // output is as it was.
+  noteOutputComplete(kStoppedOnceComplete, "reljoin: output file '" + outputPath +
+                                               "' is complete; the run was stopped by ");
+  passTestGate(testKnobs().commitGate);
   writing.reset();
   runStats().write(std::cerr);
-  // From here a broken pipe no longer means the output is as it was.
-  ignoreBrokenPipe();
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
   console << kClosingText << std::flush;

@@ -87,6 +87,20 @@ std::string shownOnError(std::string_view text) {
   return shown;
 }
 
+namespace {
+
+Status gMissing[3];
+
+}  // namespace
+
+void noteMissingStandardStream(int which, Status reason) {
+  if (which >= 0 && which <= 2) gMissing[which] = reason;
+}
+
+Status missingStandardStream(int which) {
+  return which >= 0 && which <= 2 ? gMissing[which] : Status();
+}
+
 int withStandardErrorNoted(int status) {
   std::cerr.flush();
   const bool lost = std::cerr.bad() || std::ferror(stderr) != 0;

@@ -35,6 +35,20 @@ std::string shownOnError(std::string_view text);
 // has succeeded; else the failure of the first that did not.
 Status standardOutputStatus();
 
+// The standard streams that the process was started without (`<&-` or
+// `>&-` in a shell), `which` 0 for standard input, 1 for output, 2 for
+// error. The entry point stands each one on the null device, so that no
+// file opened later takes its number, and notes here the reason that a use
+// of it gave: EBADF on POSIX, the invalid handle on Windows. The console's
+// texts for a missing standard output or error are then lost without an
+// error, as on the null device; but a name of a missing stream as INPUT or
+// OUTPUT (`-`, /dev/stdin, /dev/fd/1) must fail, where an empty input or an
+// output sent nowhere would pass as a success. Success where the stream was
+// there, and for a caller that noted nothing (a test that calls reljoinMain
+// itself).
+void noteMissingStandardStream(int which, Status reason);
+Status missingStandardStream(int which);
+
 // The exit status `status` that the program gave, noting in it a write to
 // standard error that failed (std::cerr, which drops everything after it):
 // a warning or an error lost is a text lost, as one on standard output is,

@@ -25,11 +25,22 @@ void useTextMode(FILE* stream, DWORD which) {
   if (fd >= 0) _setmode(fd, _O_TEXT);
 }
 
+// A process started without standard input or output (a parent that gave
+// it none) has no handle for it: a `-` that names one fails with the reason.
+Status missingIfNone(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  const bool none = handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  return none ? Status::Error(ERROR_INVALID_HANDLE) : Status();
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   useTextMode(stdout, STD_OUTPUT_HANDLE);
   useTextMode(stderr, STD_ERROR_HANDLE);
+  noteMissingStandardStream(0, missingIfNone(STD_INPUT_HANDLE));
+  noteMissingStandardStream(1, missingIfNone(STD_OUTPUT_HANDLE));
+  noteMissingStandardStream(2, missingIfNone(STD_ERROR_HANDLE));
   installSignalHandling();
   watchStandardOutput();
   std::vector<ProgramArgument> args;

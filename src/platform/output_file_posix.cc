@@ -17,6 +17,7 @@
 #include <sys/xattr.h>
 #endif
 
+#include "platform/console.h"
 #include "platform/internal/new_name.h"
 #include "platform/internal/path_walk_posix.h"
 #include "platform/internal/signal_cleanup.h"
@@ -260,21 +261,6 @@ int standardStreamOf(const struct stat& info) {
   return -1;
 }
 
-// The descriptor N that a name N in this process's own /proc/self/fd
-// stands for, or -1 when `end` is no such name.
-int ownDescriptorNamed(const PathEnd& end) {
-  if (end.name.empty() || end.name.size() > 6) return -1;
-  int n = 0;
-  for (char c : end.name) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  struct stat folder;
-  struct stat own;
-  if (fstat(end.folder.get(), &folder) != 0 || stat("/proc/self/fd", &own) != 0) return -1;
-  return folder.st_dev == own.st_dev && folder.st_ino == own.st_ino ? n : -1;
-}
-
 // Puts in `*copy` a copy of `fd`, at 3 or above, which the output file may
 // close.
 Status copyOfDescriptor(int fd, int* copy) {
@@ -393,6 +379,7 @@ Status OutputFile::openStandardOutput(const FileIdentity& input) {
 }
 
 Status OutputFile::System::openOwnDescriptor(int own) {
+  if (Status missing = missingStandardStream(own); !missing.ok()) return missing;
   struct stat info;
   if (fstat(own, &info) != 0) return Status::Error(errno);
   if (isTheInput(info)) return Status::Error(kOutputIsTheInput);

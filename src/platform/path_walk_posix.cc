@@ -9,6 +9,8 @@
 
 #include "platform/internal/path_walk_posix.h"
 
+#include "platform/console.h"
+
 #ifdef __linux__
 #include <sys/vfs.h>
 #endif
@@ -252,6 +254,19 @@ Status openLastName(const PathEnd& end, int* fd) {
 
 }  // namespace
 
+int ownDescriptorNamed(const PathEnd& end) {
+  if (end.name.empty() || end.name.size() > 6) return -1;
+  int n = 0;
+  for (char c : end.name) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  struct stat folder;
+  struct stat own;
+  if (fstat(end.folder.get(), &folder) != 0 || stat("/proc/self/fd", &own) != 0) return -1;
+  return folder.st_dev == own.st_dev && folder.st_ino == own.st_ino ? n : -1;
+}
+
 Status openForReading(const char* path, int* fd) {
   *fd = -1;
   // A link can take the last name's place between the walk and the open;
@@ -260,6 +275,11 @@ Status openForReading(const char* path, int* fd) {
     PathEnd end;
     if (Status walked = walkPath(path, end); !walked.ok()) return walked;
     if (end.systemLink) {
+      // A standard stream that the process was started without stands on
+      // the null device, whose empty input is not the stream's.
+      if (Status missing = missingStandardStream(ownDescriptorNamed(end)); !missing.ok()) {
+        return missing;
+      }
       *fd = openat(end.folder.get(), end.name.c_str(), O_RDONLY | O_CLOEXEC);
       return *fd >= 0 ? Status() : Status::Error(errno);
     }

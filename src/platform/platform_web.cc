@@ -48,7 +48,7 @@ void restorePausedTerminal() {}
 // page, and its standard output is no pipe that can close.
 void installSignalHandling() {}
 
-void ignoreBrokenPipe() {}
+void noteOutputComplete(int, const std::string&) {}
 
 // The browser build has no threads: they would need the page served with
 // cross-origin isolation headers, which a plain static host does not send.

@@ -1,8 +1,12 @@
 #include "platform/signals.h"
 
+#include <atomic>
 #include <csignal>
+#include <string>
 #include <vector>
 
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,11 +50,58 @@ bool raisedByAFault(int signal, const siginfo_t* info) {
   return fault && info != nullptr && info->si_code > 0;
 }
 
+// abort() of the program's own (an assertion, a sanitizer's report): a
+// failure of the program, whatever the output holds, which ends it as
+// abort() always does.
+bool abortOfItsOwn(int signal, const siginfo_t* info) {
+  return signal == SIGABRT && info != nullptr && info->si_code <= 0 && info->si_pid == getpid();
+}
+
+// Once the output is complete (noteOutputComplete): the status to end with,
+// and the line for standard error, with room at its end for the signal's
+// number and the line end. Lock-free, for the handler.
+std::atomic<int> gCompleteStatus{-1};
+std::atomic<char*> gCompleteLine{nullptr};
+std::atomic<size_t> gCompleteLineSize{0};
+std::atomic<bool> gCompleteSaid{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<char*>::is_always_lock_free &&
+                  std::atomic<size_t>::is_always_lock_free,
+              "the signal handler reads these");
+
+constexpr size_t kNumberRoom = 16;
+
+// The line of noteOutputComplete(), once, where standard error can take it
+// at once: a pipe that is full, perhaps with the very line whose write the
+// signal interrupted, would hold the process here for as long as its
+// reader waits.
+void sayOutputComplete(int signal) {
+  char* line = gCompleteLine.load();
+  if (line == nullptr || gCompleteSaid.exchange(true)) return;
+  size_t n = gCompleteLineSize.load();
+  char digits[kNumberRoom];
+  size_t count = 0;
+  for (unsigned value = static_cast<unsigned>(signal); count == 0 || value > 0; value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  while (count > 0) line[n++] = digits[--count];
+  line[n++] = '\n';
+  // A pipe with room at all takes a line of PIPE_BUF bytes whole.
+  struct pollfd err = {STDERR_FILENO, POLLOUT, 0};
+  if (n > PIPE_BUF || poll(&err, 1, 0) != 1 || (err.revents & POLLOUT) == 0) return;
+  const ssize_t written = write(STDERR_FILENO, line, n);
+  static_cast<void>(written);
+}
+
 // Runs on whichever thread the signal reached; only async-signal-safe calls.
 void endBySignal(int signal, siginfo_t* info, void*) {
   removeUnfinishedOutput();
   restorePausedTerminal();
   eraseShownLineForEnding();
+  const int complete = gCompleteStatus.load();
+  if (complete >= 0 && !raisedByAFault(signal, info) && !abortOfItsOwn(signal, info)) {
+    sayOutputComplete(signal);
+    _exit(complete);
+  }
   sigaction(signal, &gBefore[signal], nullptr);
   sigset_t only;
   sigemptyset(&only);
@@ -104,4 +155,17 @@ void installSignalHandling() {
   }
 }
 
-void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void noteOutputComplete(int status, const std::string& line) {
+  std::signal(SIGPIPE, SIG_IGN);
+  // Never destroyed, since a handler may read it until the process ends;
+  // a later run in the same process (a test's) fills it again, and a
+  // handler that comes meanwhile writes no line.
+  static std::string* kept = new std::string;
+  gCompleteLine.store(nullptr);
+  *kept = line + "signal ";
+  gCompleteLineSize.store(kept->size());
+  kept->resize(kept->size() + kNumberRoom);
+  gCompleteSaid.store(false);
+  gCompleteLine.store(&(*kept)[0]);
+  gCompleteStatus.store(status);
+}

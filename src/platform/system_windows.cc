@@ -2,8 +2,10 @@
 // file calls, the console and its events, the text of names and messages,
 // the memory and the processors it may use, and its own times.
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The process counters live in kernel32 from Windows 7 on.
 #define PSAPI_VERSION 2
@@ -151,6 +153,14 @@ int standardErrorColumns() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+namespace {
+
+// True while PAUSE waits, for the console's handler: Ctrl-C there ends the
+// wait as a key does.
+std::atomic<bool> gPausing{false};
+
+}  // namespace
+
 // The command shell's own PAUSE: its prompt, in the system's language, and
 // its wait; only where someone can see it, as on the other systems: standard
 // input and standard output both the console. With either one redirected (a
@@ -161,7 +171,9 @@ void pauseForKey(const char*) {
   if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) || !standardOutputIsTerminal()) {
     return;
   }
+  gPausing.store(true);
   static_cast<void>(std::system("PAUSE"));
+  gPausing.store(false);
 }
 
 int usableProcessors() {
@@ -290,8 +302,45 @@ unsigned long long privateMemoryBytes() {
 
 namespace {
 
+// Once the output is complete (noteOutputComplete): the status to end with
+// and the line for standard error.
+std::atomic<int> gCompleteStatus{-1};
+std::atomic<const std::string*> gCompleteLine{nullptr};
+
+const char* eventName(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return "Ctrl-C";
+    case CTRL_BREAK_EVENT:
+      return "Ctrl-Break";
+    case CTRL_CLOSE_EVENT:
+      return "the console's closing";
+    case CTRL_LOGOFF_EVENT:
+      return "the user's logoff";
+    default:
+      return "the system's shutdown";
+  }
+}
+
+// The line of noteOutputComplete(), where standard error takes it without
+// waiting: a pipe that is full, perhaps with the very line whose write the
+// event interrupted, would hold the process for as long as its reader waits.
+void sayOutputComplete(DWORD event) {
+  const std::string* line = gCompleteLine.load();
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (line == nullptr || err == nullptr || err == INVALID_HANDLE_VALUE ||
+      GetFileType(err) == FILE_TYPE_PIPE) {
+    return;
+  }
+  const std::string said = *line + eventName(event) + "\r\n";
+  DWORD done = 0;
+  WriteFile(err, said.data(), static_cast<DWORD>(said.size()), &done, nullptr);
+}
+
 // Runs on a thread of its own that the system starts for the event. The
-// system's own handler, which runs next, ends the process as it always does.
+// system's own handler, which runs next, ends the process as it always does;
+// once the output is complete, this one ends it first, with the status that
+// says so.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -301,6 +350,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
       removeUnfinishedOutput();
       eraseShownLineForEnding();
+      if (const int complete = gCompleteStatus.load(); complete >= 0) {
+        if (event == CTRL_C_EVENT && gPausing.load()) ExitProcess(0);
+        sayOutputComplete(event);
+        ExitProcess(static_cast<UINT>(complete));
+      }
       break;
   }
   return FALSE;
@@ -333,4 +387,14 @@ void eraseShownLineForEnding() {
 // the console window, first remove the unfinished output file.
 void installSignalHandling() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
-void ignoreBrokenPipe() {}
+// Windows has no broken pipe signal to ignore.
+void noteOutputComplete(int status, const std::string& line) {
+  // Never destroyed, since a handler may read it until the process ends;
+  // a later run in the same process (a test's) fills it again, and a
+  // handler that comes meanwhile writes no line.
+  static std::string* kept = new std::string;
+  gCompleteLine.store(nullptr);
+  *kept = line;
+  gCompleteLine.store(kept);
+  gCompleteStatus.store(status);
+}

@@ -29,6 +29,10 @@ struct TestKnobs {
   // RELJOIN_TEST_END_GATE=FIFO: the same, once the output is written and
   // before the run asks whether a mapped input is still as it was.
   const char* endGate = "";
+  // RELJOIN_TEST_COMMIT_GATE=FIFO: the same, once the output file has taken
+  // the old one's place, before the lines on standard error and the closing
+  // text that follow.
+  const char* commitGate = "";
   // RELJOIN_TEST_READ_INPUT=1: a regular input file is read into memory of
   // the process's own, as where the system cannot map it.
   bool readInput = false;

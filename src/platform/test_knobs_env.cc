@@ -30,6 +30,7 @@ TestKnobs fromEnvironment() {
   knobs.memoryBytes = number("RELJOIN_TEST_MEMORY_BYTES");
   if (const char* gate = std::getenv("RELJOIN_TEST_READ_GATE")) knobs.readGate = gate;
   if (const char* gate = std::getenv("RELJOIN_TEST_END_GATE")) knobs.endGate = gate;
+  if (const char* gate = std::getenv("RELJOIN_TEST_COMMIT_GATE")) knobs.commitGate = gate;
   knobs.readInput = number("RELJOIN_TEST_READ_INPUT") == 1;
   const char* after = std::getenv("RELJOIN_TEST_PROGRESS_AFTER_MS");
   if (after != nullptr && *after >= '0' && *after <= '9') {

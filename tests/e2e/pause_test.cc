@@ -78,6 +78,23 @@ TEST(Pause, InterruptWhileWaitingEndsTheWaitWithSuccess) {
   EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
 }
 
+// Any other signal while the program waits (Ctrl-\ sends SIGQUIT) ends
+// the run, but with the status that says the output file is complete and a
+// line that says so; the terminal's settings are as before the run.
+TEST(Pause, QuitWhileWaitingSaysTheOutputIsComplete) {
+  std::string work;
+  TerminalRun run = runOn(typing("\x1c"), work);
+  EXPECT_EQ(run.program.status, 3);
+  EXPECT_EQ(run.program.out,
+            kConsole + kPrompt +
+                "reljoin: output file 'out.txt' is complete; the run was stopped by signal " +
+                std::to_string(SIGQUIT) + "\r\n");
+  std::string output;
+  EXPECT_TRUE(readFile(work + "/out.txt", output));
+  EXPECT_EQ(output, "q(R)\nR(a int)12\n\nresult(a int)\n12\n");
+  EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
+}
+
 // Ctrl-Z while the program waits, then `fg`: the shell gets the terminal
 // as it was (echo, whole lines), and the resumed wait takes one key again,
 // unechoed, without a line end.

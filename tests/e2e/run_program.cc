@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,38 @@ int statusOf(int raw) {
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
   return -1;
+}
+
+// The test's side of a gate (test_knobs.h) for RunSetup::signalAtGate: the
+// program's byte says that it waits at `gate`, and it gets `signal` there.
+// A program that ends first, which its pidfd tells, is not waited for here.
+// Gives the gate's descriptors, which stay open until the program ends: a
+// program that goes on reads the byte that lets it pass from them.
+std::vector<int> signalAtGate(const std::string& gate, pid_t pid, int signal) {
+  const int reader = open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reader < 0) throw std::runtime_error("cannot open the gate " + gate);
+  std::vector<int> kept = {reader};
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd watched[2] = {{reader, POLLIN, 0}, {ended, POLLIN, 0}};
+  char byte = 0;
+  for (;;) {
+    const int ready = poll(watched, ended >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (watched[1].revents & POLLIN) != 0) break;
+    if ((watched[0].revents & POLLIN) == 0) break;  // closed without its byte
+    if (read(reader, &byte, 1) == 1) {
+      kill(pid, signal);
+      // Never blocks, and lets the program's own open for reading return.
+      const int writer = open(gate.c_str(), O_RDWR | O_CLOEXEC);
+      if (writer >= 0) {
+        static_cast<void>(write(writer, &byte, 1));
+        kept.push_back(writer);
+      }
+      break;
+    }
+  }
+  if (ended >= 0) close(ended);
+  return kept;
 }
 
 }  // namespace
@@ -198,6 +231,10 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     _exit(127);
   }
   ProgramRun run;
+  std::vector<int> gate;
+  if (!setup.signalAtGate.empty()) {
+    gate = signalAtGate(workDir + "/" + setup.signalAtGate, pid, setup.signal);
+  }
   if (outPipe[1] >= 0) close(outPipe[1]);
   if (outPipe[0] >= 0) {
     bool sent = false;
@@ -218,6 +255,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
   run.status = statusOf(raw);
+  for (int fd : gate) close(fd);
   if (!watched && !setup.brokenPipe && setup.stdoutFile.empty()) readFile(outPath, run.out);
   readFile(errPath, run.err);
   unlink(outPath.c_str());

@@ -42,6 +42,12 @@ struct RunSetup {
   // a program that writes more than a pipe holds cannot finish before it.
   std::string signalAfter;
   int signal = 0;
+  // Or, once the program has reached the test gate `signalAtGate` (a FIFO
+  // in the work folder that a RELJOIN_TEST_*_GATE setting names, see
+  // src/platform/test_knobs.h), it is sent `signal` while it waits there;
+  // the gate then opens, so that a program which the signal did not end
+  // goes on. A program that ends without reaching the gate is waited for.
+  std::string signalAtGate;
 };
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,

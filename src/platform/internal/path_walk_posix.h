@@ -102,7 +102,14 @@ Status walkPath(const std::string& path, PathEnd& end);
 // that they planted in a shared sticky folder such as /tmp, or one of
 // theirs in a folder they control that leads beyond their own files; and,
 // in a folder they control, their FIFO or device, or a file with several
-// links. Puts the descriptor in `*fd`. POSIX and the browser.
+// links. Fails with the reason that console.h notes where `path` names a
+// standard stream that the process was started without (/dev/stdin).
+// Puts the descriptor in `*fd`. POSIX and the browser.
 Status openForReading(const char* path, int* fd);
+
+// The descriptor N that `end` names when its last name is N in this
+// process's own /proc/self/fd (where /dev/stdin, /dev/stdout and /dev/fd/N
+// lead), or -1 when it is no such name.
+int ownDescriptorNamed(const PathEnd& end);
 
 #endif  // RELJOIN_PLATFORM_INTERNAL_PATH_WALK_POSIX_H_
