@@ -21,6 +21,7 @@ const consoleText = $('console');
 const warnings = $('warnings');
 const download = $('download');
 const downloadCsv = $('download-csv');
+const csvNotice = $('csv-notice');
 const result = $('result');
 const resultBox = $('result-box');
 const resultCount = $('result-count');
@@ -255,6 +256,19 @@ function offer(link, bytes) {
   link.hidden = false;
 }
 
+// Whether a field of the program's CSV starts with =, +, - or @, which a
+// spreadsheet may take for a formula. A field starts at the file's start or
+// after a comma or a line feed, which the program's CSV holds nowhere else
+// (no value or name holds one), and a quoted field after its quote.
+function holdsFormulaLike(bytes) {
+  const formulaStart = (b) => b === 0x3d || b === 0x2b || b === 0x2d || b === 0x40;
+  for (let i = 0; i < bytes.length; ++i) {
+    if (i > 0 && bytes[i - 1] !== 0x2c && bytes[i - 1] !== 0x0a) continue;
+    if (formulaStart(bytes[i]) || (bytes[i] === 0x22 && formulaStart(bytes[i + 1]))) return true;
+  }
+  return false;
+}
+
 const count = (n, one, many) => `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
 
 function showTable(table) {
@@ -311,6 +325,7 @@ function clearShown() {
     link.removeAttribute('href');
     link.hidden = true;
   }
+  csvNotice.hidden = true;
   showText(output, '');
   showText(consoleText, '');
   showWarnings('');
@@ -325,7 +340,10 @@ function showResult(shown) {
     showText(output, latin1(shown.output));
     offer(download, shown.output);
   }
-  if (shown.csv) offer(downloadCsv, shown.csv);
+  if (shown.csv) {
+    offer(downloadCsv, shown.csv);
+    csvNotice.hidden = !holdsFormulaLike(shown.csv);
+  }
   showTable(shown.table);
   showSteps(shown.steps);
   showText(consoleText, latin1(shown.stdout));

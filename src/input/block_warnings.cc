@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/char_classes.h"
+#include "input/space_runs.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ BlockWarnings::BlockWarnings(ReadNotes& notes, std::string_view text, size_t blo
 void BlockWarnings::name() {
   const ReadNotes::Block& place = notes_.blocks[block_];
   if (place.header == kNowhere) return;
-  size_t first = place.begin;
-  while (first < place.header && chars::isSpace(text_[first])) ++first;
-  size_t last = place.header;
-  while (last > first && chars::isSpace(text_[last - 1])) --last;
+  const char* const text = text_.data();
+  const size_t first =
+      static_cast<size_t>(endOfSpaces(text + place.begin, text + place.header) - text);
+  const size_t last = static_cast<size_t>(startOfSpaces(text + first, text + place.header) - text);
   if (!holdsLineFeed(text_, first, last)) return;
 
   // The first stray line as written, less the blanks at its end.

@@ -1,6 +1,7 @@
 #include "input/name_suggest.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -8,16 +9,31 @@ namespace {
 // Names longer than this are never edit-compared: such a name holds text
 // that went astray, and the comparison would cost its square.
 constexpr size_t kEditLimit = 64;
+// The most edits that make two names close.
+constexpr int kMostEdits = 2;
 constexpr int kFar = 1 << 20;
 
-std::string folded(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7F) continue;
-    out.push_back(u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : c);
+// The byte that `c` counts as once case is ignored, or -1 for a byte that
+// is ignored altogether (a blank, a control byte).
+int foldedByte(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u <= 0x20 || u == 0x7F) return -1;
+  return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+}
+
+// Whether `a` and `b` are the same once case, blanks and control bytes are
+// ignored.
+bool sameFolded(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    while (i < a.size() && foldedByte(a[i]) < 0) ++i;
+    while (j < b.size() && foldedByte(b[j]) < 0) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (foldedByte(a[i]) != foldedByte(b[j])) return false;
+    ++i;
+    ++j;
   }
-  return out;
 }
 
 bool startsWith(std::string_view text, std::string_view part) {
@@ -28,23 +44,44 @@ bool endsWith(std::string_view text, std::string_view part) {
   return text.size() >= part.size() && text.substr(text.size() - part.size()) == part;
 }
 
-// Edits between `a` and `b` (optimal string alignment distance).
-int editDistance(std::string_view a, std::string_view b) {
+// The edits between `a` and `b` (optimal string alignment distance) when
+// there are at most kMostEdits, and kMostEdits + 1 when there are more;
+// both at most kEditLimit bytes long and at most kMostEdits apart in
+// length. Every entry that names no block is compared with every name of
+// the input, so only the band of the table that so few edits can reach is
+// filled.
+int editsUpTo(std::string_view a, std::string_view b) {
+  constexpr int kOver = kMostEdits + 1;
+  constexpr size_t kBand = kMostEdits;
   const size_t n = a.size();
   const size_t m = b.size();
-  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-  for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-  for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  // Rows i - 2, i - 1 and i of the table, by i modulo 3.
+  std::array<std::array<int, kEditLimit + 1>, 3> d{};
+  for (size_t j = 0; j <= m; ++j) d[0][j] = std::min(static_cast<int>(j), kOver);
   for (size_t i = 1; i <= n; ++i) {
-    for (size_t j = 1; j <= m; ++j) {
+    std::array<int, kEditLimit + 1>& row = d[i % 3];
+    const std::array<int, kEditLimit + 1>& up = d[(i - 1) % 3];
+    const std::array<int, kEditLimit + 1>& upTwo = d[(i + 1) % 3];
+    const size_t first = i > kBand ? i - kBand : 0;
+    const size_t last = std::min(m, i + kBand);
+    // The cells beside the band, which the next rows read, count as too far.
+    if (first > 0) row[first - 1] = kOver;
+    if (last < m) row[last + 1] = kOver;
+    int least = kOver;
+    if (first == 0) least = row[0] = std::min(static_cast<int>(i), kOver);
+    for (size_t j = std::max<size_t>(first, 1); j <= last; ++j) {
       const int change = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      int edits = std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + change});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        edits = std::min(edits, upTwo[j - 2] + 1);
       }
+      row[j] = std::min(edits, kOver);
+      least = std::min(least, row[j]);
     }
+    // No later row is closer than this one's closest cell.
+    if (least == kOver) return kOver;
   }
-  return d[n][m];
+  return d[n % 3][m];
 }
 
 // How far `name` is from `wanted`: 0 the same but for case, blanks and
@@ -52,7 +89,7 @@ int editDistance(std::string_view a, std::string_view b) {
 // two edits; kFar not close.
 int distance(std::string_view wanted, std::string_view name) {
   if (name == wanted) return kFar;  // not a slip: the entry names it
-  if (folded(name) == folded(wanted)) return 0;
+  if (sameFolded(name, wanted)) return 0;
   if (!wanted.empty() && (endsWith(name, wanted) || startsWith(name, wanted) ||
                           endsWith(wanted, name) || startsWith(wanted, name))) {
     return name.empty() ? kFar : 1;
@@ -63,8 +100,8 @@ int distance(std::string_view wanted, std::string_view name) {
   if (longer - shorter > 2) return kFar;
   // An edit may change at most a third of the longer name: one letter of
   // "R1" is half of it, and every short name is one edit from another.
-  const int edits = editDistance(wanted, name);
-  if (edits > 2 || static_cast<size_t>(edits) * 3 > longer) return kFar;
+  const int edits = editsUpTo(wanted, name);
+  if (edits > kMostEdits || static_cast<size_t>(edits) * 3 > longer) return kFar;
   return edits + 1;
 }
 

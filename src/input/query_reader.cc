@@ -2,6 +2,7 @@
 
 #include "input/abs_reader.h"
 #include "input/char_classes.h"
+#include "input/space_runs.h"
 
 void readQueryName(InputText& in, std::string& name) {
   abs_reader(in, name, chars::kOpenSet, chars::kSpaces, {});
@@ -19,7 +20,8 @@ void readQueryLine(InputText& in, std::string& entry, std::vector<std::string>& 
       // changes may no longer hold the character the scan kept.
       const std::string_view text = in.text();
       const size_t taken = in.position();
-      while (begin < taken && chars::isSpace(text[begin])) ++begin;
+      begin =
+          static_cast<size_t>(endOfSpaces(text.data() + begin, text.data() + taken) - text.data());
     }
     notes.entries.push_back(begin);
   }

@@ -7,10 +7,18 @@
 #include "input/block_warnings.h"
 #include "input/char_classes.h"
 #include "input/line_scan.h"
+#include "input/space_runs.h"
 
 namespace {
 
 constexpr size_t kNowhere = ReadNotes::kNowhere;
+
+// Takes the run of spaces (chars::isSpace) that the input goes on with.
+void skipSpaces(InputText& in) {
+  const std::string_view rest = in.rest();
+  in.advance(
+      static_cast<size_t>(endOfSpaces(rest.data(), rest.data() + rest.size()) - rest.data()));
+}
 
 // After the ")" that closes an attribute list: blanks and tabs belong to the
 // transcript; the first other character (normally the line feed) is left out
@@ -35,8 +43,9 @@ ScanEnd readAttributeType(InputText& in, std::string& type, size_t& unclosed) {
   size_t depth = 0;
   size_t opened = kNowhere;
   char c;
-  while (!in.atEnd() && in.read(c)) {
-    if (chars::isSpace(c)) continue;
+  while (!in.atEnd()) {
+    skipSpaces(in);
+    if (!in.read(c)) break;
     if (c == chars::kOpen) {
       if (depth++ == 0) opened = in.position() - 1;
     } else if (c == chars::kClose) {
@@ -63,6 +72,9 @@ void readAttributeList(InputText& in, std::string& word, Relation& block, BlockW
     // A blank, tab or line feed ends a name; empty names (the blank after a
     // comma, say) are read again.
     while (word.empty() && end == ScanEnd::kStopped && !in.atEnd()) {
+      // A run of spaces would take a scan for each: each ends the scan
+      // with nothing kept, or drops out (code 0).
+      skipSpaces(in);
       end = abs_reader(in, word, chars::kSpaces, chars::kSpaces, chars::kCloseSet);
       word.erase(std::remove(word.begin(), word.end(), chars::kComma), word.end());
     }

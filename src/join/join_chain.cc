@@ -1,6 +1,8 @@
 #include "join/join_chain.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "join/join_steps.h"
@@ -21,6 +23,22 @@ void addShared(const Relation& result, const JoinPlan& plan, std::vector<std::st
   }
 }
 
+// The blocks of each name that the query holds, in file order. Only the
+// query's names are looked up, so that neither a long query nor many blocks
+// costs more than one pass over each.
+using BlocksByName = std::unordered_map<std::string_view, std::vector<const Relation*>>;
+
+BlocksByName blocksOfEntries(const std::vector<std::string>& queryList,
+                             const std::vector<Relation>& relations) {
+  BlocksByName blocksNamed;
+  for (const std::string& entry : queryList) blocksNamed[entry];
+  for (const Relation& block : relations) {
+    auto named = blocksNamed.find(block.name);
+    if (named != blocksNamed.end()) named->second.push_back(&block);
+  }
+  return blocksNamed;
+}
+
 }  // namespace
 
 ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
@@ -31,12 +49,9 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
   Relation& result = chain.relation;
   PreparedStages& prepared = chain.prepared;
 
-  for (const Relation& block : relations) {
-    if (block.name == queryList[0]) {
-      result = block;
-      break;
-    }
-  }
+  const BlocksByName blocksNamed = blocksOfEntries(queryList, relations);
+  const std::vector<const Relation*>& first = blocksNamed.at(queryList[0]);
+  if (!first.empty()) result = *first.front();
   RowTally& tally = prepared.tally();
   RowTally::ListId before = tally.watch(result.tuples);
 
@@ -52,8 +67,8 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
     Relation next;
     next.attrs = result.attrs;
     // Every block of the name is a candidate, wherever it stands in the file.
-    for (const Relation& block : relations) {
-      if (block.name != queryList[i]) continue;
+    for (const Relation* named : blocksNamed.at(queryList[i])) {
+      const Relation& block = *named;
       JoinPlan plan = markSharedAttrs(result, block);
       for (const std::string& line : plan.trace) console << line << std::endl;
       const uint64_t tuples = tupleCount(block.tuples);

@@ -23,18 +23,23 @@ class KeySketch {
     uint8_t& r = registers_[h & (kRegisters - 1)];
     if (rank > r) r = rank;
   }
+  // Every index pays for these two, however few its texts, so they take
+  // no branch per register and no call of the maths library's.
   void merge(const KeySketch& other) {
     for (size_t j = 0; j < kRegisters; ++j) {
-      if (other.registers_[j] > registers_[j]) registers_[j] = other.registers_[j];
+      registers_[j] = std::max(registers_[j], other.registers_[j]);
     }
   }
   size_t estimate() const {
-    double sum = 0;
+    // The sum of 2^-r over the registers, in units of 2^-kMaxRank: exact,
+    // as the sum in doubles was.
+    uint64_t units = 0;
     size_t zeros = 0;
     for (uint8_t r : registers_) {
-      sum += std::ldexp(1.0, -r);
-      zeros += r == 0;
+      units += uint64_t{1} << (kMaxRank - r);
+      zeros += r == 0 ? 1 : 0;
     }
+    const double sum = std::ldexp(static_cast<double>(units), -static_cast<int>(kMaxRank));
     const double m = kRegisters;
     double e = 0.7213 / (1 + 1.079 / m) * m * m / sum;
     if (e <= 2.5 * m && zeros > 0) e = m * std::log(m / static_cast<double>(zeros));
@@ -44,6 +49,7 @@ class KeySketch {
  private:
   static constexpr unsigned kBits = 10;
   static constexpr size_t kRegisters = size_t{1} << kBits;
+  static constexpr size_t kMaxRank = 33 - kBits;
   uint8_t registers_[kRegisters] = {};
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -52,14 +54,31 @@ void writeRecord(std::string_view row, OutputStream& outf) {
 }  // namespace
 
 std::string csvHeader(const std::vector<attr>& attrs) {
+  // A result without attributes would give an empty line, which readers
+  // skip, taking the first record for the header.
+  if (attrs.empty()) return "\"\"\n";
   std::string header;
+  // Every name in the header so far, and for each repeated name the count
+  // that its last copy got.
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, size_t> copies;
   for (size_t i = 0; i < attrs.size(); ++i) {
     if (i > 0) header += ',';
-    // A lone empty name would make an empty line, which readers skip.
-    if (needsQuotes(attrs[i].name) || (attrs.size() == 1 && attrs[i].name.empty())) {
-      appendQuoted(attrs[i].name, header);
+    const std::string& name = attrs[i].name;
+    std::string unique = name;
+    if (!taken.insert(name).second) {
+      // No name that the reader makes holds a blank, so "a 2" is never
+      // another attribute's; the search only keeps names that do unique.
+      size_t& copy = copies.emplace(name, 1).first->second;
+      do {
+        unique = name + ' ' + std::to_string(++copy);
+      } while (!taken.insert(unique).second);
+    }
+    // A lone empty name would make an empty line too.
+    if (needsQuotes(unique) || (attrs.size() == 1 && unique.empty())) {
+      appendQuoted(unique, header);
     } else {
-      header += attrs[i].name;
+      header += unique;
     }
   }
   header += '\n';

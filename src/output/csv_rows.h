@@ -15,7 +15,10 @@
 // goes out as it is.
 
 // The header record: the attribute names in order, types left out, and a
-// line feed. A result without attributes gives a line feed alone.
+// line feed. A name that an earlier attribute has already gets a blank and
+// its count: the second "a" is "a 2", the third "a 3" (the next count that
+// is free, should some name hold a blank). A result without attributes
+// gives "" (one empty field in quotes), never an empty line.
 std::string csvHeader(const std::vector<attr>& attrs);
 
 // True when `text` holds a byte that would make a field of a tuple in it

@@ -27,15 +27,15 @@ struct Outcome {
 };
 
 // Runs reljoin on `input` with a stack of 1 MiB, so that recursion on the
-// input's depth fails here for certain, and a bound of 60 seconds of CPU time,
-// far above what any of these inputs needs, so that time quadratic in their
-// size ends the run (with SIGXCPU) instead of stalling the suite.
-Outcome runOn(const std::string& input) {
+// input's depth fails here for certain, and a bound of `cpuSeconds` of CPU
+// time, far above what any of these inputs needs, so that time quadratic in
+// their size ends the run (with SIGXCPU) instead of stalling the suite.
+Outcome runOn(const std::string& input, long long cpuSeconds = 60) {
   WorkDir dir;
   writeFile(dir / "input.txt", input);
   Outcome run;
   RunSetup setup;
-  setup.limits = {{RLIMIT_STACK, 1048576}, {RLIMIT_CPU, 60}};
+  setup.limits = {{RLIMIT_STACK, 1048576}, {RLIMIT_CPU, cpuSeconds}};
   run.program = runProgram(fault::kProgram, {"input.txt", "output.txt"}, dir.path(), setup);
   EXPECT_TRUE(readFile(dir / "output.txt", run.output)) << "output.txt missing";
   return run;
@@ -214,6 +214,37 @@ TEST(LargeInput, QueryOf100000Entries) {
   EXPECT_EQ(run.program.status, 0);
   EXPECT_TRUE(sameBytes(console("input.txt", "q", trace), run.program.out));
   EXPECT_TRUE(sameBytes(query + "R(a int)1x\n\n\nresult(a int)\n1x\n", run.output));
+}
+
+// A query of 200,000 entries over as many blocks, where each entry names
+// none but is one block's name in another case. Finding an entry's blocks
+// by comparing it with every block's name took a minute of CPU time here,
+// which the bound of runOn() ends.
+TEST(LargeInput, QueryOf200000EntriesOverAsManyBlocks) {
+  constexpr int kEntries = 200000;
+  constexpr int kShown = 5;
+  std::string query = "q(";
+  std::string blocks;
+  std::string transcript;
+  std::string err;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    query += (i ? ",r" : "r") + n;
+    blocks += "R" + n + "(a int)\n" + n + "\n\n";
+    transcript += "R" + n + "(a int)" + n + "\n\n";
+    if (i < kShown) {
+      err += "reljoin: input.txt:1: warning: no relation named 'r" + n +
+             "', so the result has no tuples; did you mean 'R" + n + "'?\n";
+    }
+  }
+  err += "reljoin: input.txt:1: warning: and " + std::to_string(kEntries - kShown) +
+         " more query entries that name no relation\n";
+  query += ")\n";
+  Outcome run = runOn(query + blocks, 20);
+  EXPECT_EQ(run.program.status, 0);
+  EXPECT_EQ(run.program.out, console("input.txt", "q"));
+  EXPECT_EQ(run.program.err, err);
+  EXPECT_TRUE(sameBytes(query + transcript + "\nresult()\n", run.output));
 }
 
 // 10,000 attributes in one header, joined on the last one.

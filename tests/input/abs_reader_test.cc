@@ -1,5 +1,6 @@
 #include "input/abs_reader.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,91 @@ TEST(AbsReader, CarriageReturnLineFeedReachesTheScanAsOneLineFeed) {
   EXPECT_EQ(abs_reader(in, kept, kTupleStop, kTupleSkip, "\n"), ScanEnd::kClosed);
   EXPECT_EQ(kept, "3\r4");
   EXPECT_EQ(transcriptOf(in), "1,2\n3\r4\n");
+}
+
+// The scan as the rule in abs_reader.h says it, one character at a time.
+struct PlainScan {
+  std::string kept;
+  ScanEnd closed = ScanEnd::kStopped;
+  size_t taken = 0;
+  bool atEnd = false;
+};
+
+PlainScan plainScan(const std::string& text, const std::string& stopSet, const std::string& skipSet,
+                    const std::string& returnSet) {
+  PlainScan scan;
+  for (; scan.taken < text.size(); ++scan.taken) {
+    const char c = text[scan.taken];
+    if (returnSet.find(c) != std::string::npos || stopSet.find(c) != std::string::npos) {
+      ++scan.taken;
+      scan.closed = returnSet.find(c) != std::string::npos ? ScanEnd::kClosed : ScanEnd::kStopped;
+      return scan;
+    }
+    if (skipSet.find(c) == std::string::npos && c != '\0') scan.kept.push_back(c);
+  }
+  scan.atEnd = true;
+  return scan;
+}
+
+// Runs of one dropped byte of every length across the eight-byte steps of
+// the scan, ended by each kind of byte or by the end of the input, under
+// the program's sets and under sets where code 0 or a letter ends the scan.
+TEST(AbsReader, RunsOfDroppedBytesAgreeWithTheRule) {
+  const struct {
+    std::string stop;
+    std::string skip;
+    std::string ret;
+  } sets[] = {
+      {"(", " \t\n", "("},      // a relation name
+      {",", " \t\n", ")"},      // a query entry
+      {" \t\n", " \t\n", ")"},  // a header's word
+      {"\0"s, " ", ""},         // code 0 ends the scan
+      {"", "x", ""},            // a letter drops out
+  };
+  const std::string runBytes = "\0 \t\nx"s;
+  const std::string ends = "(,) \t\n\0ax"s;
+  for (const auto& set : sets) {
+    for (char runByte : runBytes) {
+      for (size_t length = 0; length <= 35; ++length) {
+        for (size_t e = 0; e <= ends.size(); ++e) {
+          std::string text = "a" + std::string(length, runByte);
+          if (e < ends.size()) text += std::string(1, ends[e]) + "b" + std::string(9, runByte);
+          SCOPED_TRACE(testing::PrintToString(text) + " with stop set " +
+                       testing::PrintToString(set.stop));
+          const PlainScan want = plainScan(text, set.stop, set.skip, set.ret);
+          InputText in(text);
+          std::string kept = "left over";
+          ASSERT_EQ(abs_reader(in, kept, set.stop, set.skip, set.ret), want.closed);
+          ASSERT_EQ(kept, want.kept);
+          ASSERT_EQ(in.position(), want.taken);
+          ASSERT_EQ(in.atEnd(), want.atEnd);
+          ASSERT_EQ(transcriptOf(in), text.substr(0, want.taken));
+        }
+      }
+    }
+  }
+}
+
+// Mixed bytes, many of them dropped, against the same rule.
+TEST(AbsReader, MixedTextAgreesWithTheRule) {
+  std::mt19937 random(8);
+  const std::string bytes = "\0\0   \t\n(,)ab\xE9"s;
+  std::uniform_int_distribution<size_t> pick(0, bytes.size() - 1);
+  std::uniform_int_distribution<size_t> length(0, 40);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = bytes[pick(random)];
+    for (const char* stop : {"(", ",", " \t\n"}) {
+      SCOPED_TRACE(testing::PrintToString(text) + " with stop set " + stop);
+      const PlainScan want = plainScan(text, stop, " \t\n", ")");
+      InputText in(text);
+      std::string kept;
+      ASSERT_EQ(abs_reader(in, kept, stop, " \t\n", ")"), want.closed);
+      ASSERT_EQ(kept, want.kept);
+      ASSERT_EQ(in.position(), want.taken);
+      ASSERT_EQ(in.atEnd(), want.atEnd);
+    }
+  }
 }
 
 TEST(FoldLineEnds, Table) {

@@ -127,6 +127,71 @@ TEST(EvaluateJoinChain, Table) {
   }
 }
 
+// Which blocks an entry takes: those whose name is the entry's byte for
+// byte, in file order, wherever they stand among blocks of other names.
+TEST(EvaluateJoinChain, BlocksOfAName) {
+  const Relation a = rel("A", {{"k", "int"}}, {"1", "2"});
+  const ChainCase cases[] = {
+      {"three blocks of one name among others, in file order",
+       {"A", "B"},
+       {rel("B", {{"x", "int"}}, {"x1"}), a, rel("C", {{"z", "int"}}, {"z1"}),
+        rel("B", {{"k", "int"}, {"y", "int"}}, {"2,y2", "1,y1"}), rel("D", {{"w", "int"}}, {"w1"}),
+        rel("B", {{"v", "int"}}, {"v1"})},
+       "(k:int,y:int,v:int)[1,y1|2,y2|1,y1,v1|2,y2,v1]",
+       "k int x int\nk int k int\nk int y int\nk int v int\ny int v int\n"},
+      {"names that differ in case, length or a blank are other names",
+       {"A", "b"},
+       {a, rel("B", {{"x", "int"}}, {"x1"}), rel("bb", {{"x", "int"}}, {"x2"}),
+        rel("b", {{"y", "int"}}, {"y1"}), rel(" b", {{"x", "int"}}, {"x3"}),
+        rel("", {{"x", "int"}}, {"x4"}), rel("b\r", {{"x", "int"}}, {"x5"})},
+       "(k:int,y:int)[1,y1|2,y1]",
+       "k int y int\n"},
+      {"the first entry takes the first block of its exact name",
+       {"r"},
+       {rel("R", {{"a", "int"}}, {"1"}), rel("r2", {{"a", "int"}}, {"2"}),
+        rel("r", {{"a", "int"}}, {"3"}), rel("r", {{"a", "int"}}, {"4"})},
+       "(a:int)[3]",
+       ""},
+      {"empty entries take the blocks with the empty name",
+       {"", "A", ""},
+       {rel("", {{"e", "int"}}, {"e1"}), a, rel("A2", {{"f", "int"}}, {"f0"}),
+        rel("", {{"f", "int"}}, {"f1"})},
+       "(e:int,k:int,f:int)[e1,1|e1,2|e1,1,f1|e1,2,f1]",
+       "e int k int\ne int e int\nk int e int\ne int f int\nk int f int\n"},
+      {"one block named by several entries, and an entry with no block between",
+       {"A", "A", "Z", "A"},
+       {a, rel("Y", {{"k", "int"}}, {"1"})},
+       "(k:int)[]",
+       "k int k int\nk int k int\n"},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream console;
+    const ChainResult chain = evaluateJoinChain(c.queryList, c.relations, testPool(), console);
+    EXPECT_EQ(body(chain.relation), c.result);
+    EXPECT_EQ(console.str(), c.console);
+  }
+}
+
+// The steps count each entry's blocks, as the stats and warnings show them.
+TEST(EvaluateJoinChain, StepsCountTheBlocksOfTheirName) {
+  const std::vector<Relation> relations = {
+      rel("B", {{"x", "int"}}, {"x1", "x2"}), rel("A", {{"k", "int"}}, {"1"}),
+      rel("b", {{"k", "int"}}, {"1"}),        rel("B", {{"k", "int"}}, {"1", "2", "3"}),
+      rel("B", {{"y", "int"}}, {}),
+  };
+  std::ostringstream console;
+  const ChainResult chain = evaluateJoinChain({"A", "B", "Q"}, relations, testPool(), console);
+  ASSERT_EQ(chain.steps.size(), 2U);
+  EXPECT_EQ(chain.steps[0].entry, 1U);
+  EXPECT_EQ(chain.steps[0].joins, 1U);
+  EXPECT_EQ(chain.steps[0].products, 2U);
+  EXPECT_EQ(chain.steps[0].rightTuples, 5U);
+  EXPECT_EQ(chain.steps[0].shared, std::vector<std::string>{"k"});
+  EXPECT_EQ(chain.steps[1].joins + chain.steps[1].products, 0U);
+  EXPECT_EQ(chain.steps[1].rightTuples, 0U);
+}
+
 TEST(EvaluateJoinChain, LongChainOfJoins) {
   // Forty steps, each joining on k and adding one column.
   std::vector<std::string> queryList;

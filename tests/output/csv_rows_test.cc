@@ -18,15 +18,41 @@ TEST(CsvHeader, NamesAloneQuotedWhereNeeded) {
     const char* record;
   } cases[] = {
       {{{"id", "int"}, {"color", "char(5)"}}, "id,color\n"},
-      {{}, "\n"},
+      // No attributes: one empty field in quotes, never an empty line.
+      {{}, "\"\"\n"},
       {{{"a", "decimal(5,2)"}}, "a\n"},
       {{{"say\"hi\"", "t"}, {"b", "t"}}, "\"say\"\"hi\"\"\",b\n"},
       {{{"cr\r", "t"}}, "\"cr\r\"\n"},
       {{{"x(y)", "t"}, {"\xE9", "t"}}, "x(y),\xE9\n"},
       {{{"", ""}}, "\"\"\n"},
-      {{{"", ""}, {"", ""}}, ",\n"},
+      {{{"", ""}, {"", ""}}, ", 2\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(csvHeader(c.attrs), c.record);
+}
+
+TEST(CsvHeader, RepeatedNamesGetABlankAndTheirCount) {
+  const struct {
+    std::vector<std::string> names;
+    const char* record;
+  } cases[] = {
+      {{"a", "a"}, "a,a 2\n"},
+      {{"a", "b", "a", "b", "a"}, "a,b,a 2,b 2,a 3\n"},
+      // Case and length make other names.
+      {{"a", "A", "aa", "a"}, "a,A,aa,a 2\n"},
+      // A copy that needs quotes is quoted with its count.
+      {{"x,y", "x,y"}, "\"x,y\",\"x,y 2\"\n"},
+      {{"q\"", "q\""}, "\"q\"\"\",\"q\"\" 2\"\n"},
+      // Names that hold a blank, which the reader never makes, still give a
+      // header of names that differ: a count that is taken is passed over.
+      {{"a 2", "a", "a"}, "a 2,a,a 3\n"},
+      {{"a", "a", "a 2"}, "a,a 2,a 2 2\n"},
+      {{"a", "a 2", "a", "a"}, "a,a 2,a 3,a 4\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<attr> attrs;
+    for (const std::string& name : c.names) attrs.push_back({name, "t"});
+    EXPECT_EQ(csvHeader(attrs), c.record);
+  }
 }
 
 TEST(MayNeedQuotes, OnlyAQuoteOrACarriageReturn) {

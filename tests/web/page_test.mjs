@@ -299,6 +299,7 @@ async function runOnPage(page) {
         count: document.getElementById('result-count').textContent,
       },
       steps: texts('#steps li'),
+      csvNotice: !document.getElementById('csv-notice').hidden,
     };
   });
   if (shown.download !== null) shown.download = Buffer.from(shown.download, 'latin1');
@@ -341,6 +342,14 @@ function compare(what, shown, expected) {
   if (JSON.stringify(shown.table.rows) !== JSON.stringify(table.rows)) problems.push('result rows differ from the CSV');
   if (shown.table.count !== table.count) {
     problems.push(`result count "${shown.table.count}", expected "${table.count}"`);
+  }
+  // The notice beside the CSV download: shown when a value or name of the
+  // CSV starts as a spreadsheet's formula does.
+  const formulaLike = expected.csv !== null &&
+    parseCsv(latin1(expected.csv)).some((record) => record.some((value) => /^[=+\-@]/.test(value)));
+  if (shown.csvNotice !== formulaLike) {
+    problems.push(`the CSV notice is ${shown.csvNotice ? 'shown' : 'hidden'} for a CSV ` +
+      `${formulaLike ? 'with' : 'without'} cells that start with =, +, - or @`);
   }
   if (JSON.stringify(shown.steps) !== JSON.stringify(expected.steps)) {
     problems.push(`steps ${JSON.stringify(shown.steps)}, native ${JSON.stringify(expected.steps)}`);
@@ -615,6 +624,12 @@ async function main() {
     const inputs = [
       ...caseInputs(),
       { what: 'every byte value', bytes: everyByte },
+      // Cells that start as a formula does: plain values, a value the CSV
+      // quotes, a name; and a value whose quote in front makes it none.
+      { what: 'formula-like cells', bytes: fs.readFileSync(path.join(root, 'tests/e2e/cases/csv-formula-cells', caseFile('input'))) },
+      { what: 'formula-like quoted value', bytes: Buffer.from('q(R)\nR(a int, b int)\n1,2\n3,@x"y\n', 'latin1') },
+      { what: 'quote before a formula sign', bytes: Buffer.from('q(R)\nR(a int, b int)\n1,"=x\n', 'latin1') },
+      { what: 'formula-like name', bytes: Buffer.from('q(R)\nR(a int, -b int)\n1,2\n', 'latin1') },
       { what: '20,000-row join', bytes: largeInput() },
     ];
     for (const { what, bytes } of inputs) {
