@@ -114,18 +114,17 @@ void EntryWarnings::noRelation(size_t i, const std::string& entry, size_t at) {
   notes_.warnings.add(WarningKind::kNoRelation, i, entry, at, [&] {
     WarningText w;
     w << "no relation named ";
-    w.quote(entry) << ", so the result has no tuples; ";
+    w.quote(entry) << ", so the result has no tuples";
     const std::vector<std::string>& names = headerNames();
     if (names.empty()) {
-      w << "the input holds no relation block";
+      w << "; the input holds no relation block";
     } else if (names.size() <= kNamesListed) {
-      w << "the input holds ";
+      w << "; the input holds ";
       listed(w, names.size(), [&](size_t k) { w.quote(names[k]); });
     }
     const std::string close = suggestName(entry, names);
     if (!close.empty()) {
-      if (names.size() <= kNamesListed) w << "; ";
-      w << "did you mean ";
+      w << "; did you mean ";
       w.quote(close) << "?";
     }
     return w;

@@ -92,6 +92,15 @@ TEST(Warnings, OnePerKind) {
       {"no relation of that name, none close", "q(R,Z)\nR(a int)\n1\n\nS(b int)\n2\n",
        "reljoin: in:1: warning: no relation named 'Z', so the result has no tuples; the input "
        "holds 'R' and 'S'\n"},
+      {"no relation of that name among too many to list, none close",
+       "q(R,Zzzz)\nR(a int)\n1\n\nA1()\n\nA2()\n\nA3()\n\nA4()\n\nA5()\n\nA6()\n\nA7()\n\n"
+       "A8()\n\nA9()\n\nA10()\n\n",
+       "reljoin: in:1: warning: no relation named 'Zzzz', so the result has no tuples\n"},
+      {"no relation of that name among too many to list, one close",
+       "q(R,A11)\nR(a int)\n1\n\nA1()\n\nA2()\n\nA3()\n\nA4()\n\nA5()\n\nA6()\n\nA7()\n\n"
+       "A8()\n\nA9()\n\nA10()\n\n",
+       "reljoin: in:1: warning: no relation named 'A11', so the result has no tuples; did you mean "
+       "'A1'?\n"},
       {"no relation block at all", "q(R)\n",
        "reljoin: in:1: warning: no relation named 'R', so the result has no tuples; the input "
        "holds no relation block\n"},
