@@ -11,6 +11,12 @@
 #include "platform/huge_allocator.h"
 #include "pool/worker_pool.h"
 
+#if defined(__GNUC__)
+#define RELJOIN_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define RELJOIN_ALWAYS_INLINE inline
+#endif
+
 // A hash index over the tuple texts of one run, keyed by the values at the
 // `key` field positions.
 //
@@ -72,10 +78,14 @@ class JoinIndex {
 
   // Lookups touch memory at random; these warm the cache for a lookup of the
   // same hash a little later, each step once the one before has arrived.
-  void prefetchSlot(uint32_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
-  void prefetchGroup(uint32_t g) const { __builtin_prefetch(&entries_[g]); }
+  // They are forced in line: a prefetch is no effect that the compiler sees,
+  // so a call left out of line may be judged to do nothing and dropped.
+  RELJOIN_ALWAYS_INLINE void prefetchSlot(uint32_t hash) const {
+    __builtin_prefetch(&slots_[home(hash)]);
+  }
+  RELJOIN_ALWAYS_INLINE void prefetchGroup(uint32_t g) const { __builtin_prefetch(&entries_[g]); }
   // The first few texts of the group, whose entries stand together.
-  void prefetchTexts(uint32_t g) const {
+  RELJOIN_ALWAYS_INLINE void prefetchTexts(uint32_t g) const {
     for (uint32_t end = g + 4; g != end; ++g) {
       const uint32_t entry = entries_[g];
       __builtin_prefetch(run_.data + (entry & ~kLast));
