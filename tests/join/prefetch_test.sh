@@ -24,11 +24,12 @@ case $("$objdump" -f "$program" 2>/dev/null) in
 *) skip "objdump does not read $program as an x86 or ARM program" ;;
 esac
 
-# The prefetch instructions of the functions whose names (after a return
-# type of void) start with $1.
+# The prefetch instructions of the functions whose names hold $1: the class's
+# own, and those that its code was put in line in (a lambda of it that a
+# std::function runs, say).
 count() {
-  "$objdump" -d -C --no-show-raw-insn "$program" | awk -v name="<$1" -v insn="$prefetch" '
-    /^[0-9a-f]+ <.*>:$/ { sub(/^[0-9a-f]+ /, ""); sub(/^<void /, "<"); inside = index($0, name) == 1 }
+  "$objdump" -d -C --no-show-raw-insn "$program" | awk -v name="$1" -v insn="$prefetch" '
+    /^[0-9a-f]+ <.*>:$/ { inside = index($0, name) > 0 }
     inside && $2 ~ "^" insn { n++ }
     END { print n + 0 }'
 }
