@@ -204,7 +204,7 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
   const TupleRun& run = build.run;
   const Stretches& stretches = build.stretches;
   const size_t partitions = build.partitions;
-  struct Own {
+  struct alignas(64) Own {  // one thread's, on cache lines of its own
     KeySketch sketch;
     std::vector<uint32_t> starts;
     std::vector<uint32_t> hashes;
