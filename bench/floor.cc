@@ -140,7 +140,13 @@ void build(Table& table, size_t keys, size_t inputBytes, int threads) {
       const size_t begin = part * table.partSlots;
       const size_t end = begin + table.partSlots;
       for (size_t s = begin; s < end; ++s) table.slots[s] = Table::Slot{0, UINT32_MAX};
+      constexpr size_t kAhead = 16;  // keys whose slots are fetched before they are needed
+      for (size_t k = part; k < keys && k < part + kAhead * table.parts; k += table.parts) {
+        __builtin_prefetch(&table.slots[table.home(part, mix(k))]);
+      }
       for (size_t k = part; k < keys; k += table.parts) {
+        const size_t ahead = k + kAhead * table.parts;
+        if (ahead < keys) __builtin_prefetch(&table.slots[table.home(part, mix(ahead))]);
         const uint32_t h = mix(k);
         table.entries[k] =
             inputBytes == 0 ? 0 : static_cast<uint32_t>(mix(k + 0x9E37) % inputBytes);
