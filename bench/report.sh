@@ -169,7 +169,10 @@ report_heading() {
   polars_version=$(version_of nodejs-polars)
   echo "### reljoin benchmark: $(count "$rows") rows per relation, median of $runs run(s)"
   echo
-  echo "Machine: $(nproc) cores (${cpu:-unknown CPU}), $(uname -sr), $(date -u +%Y-%m-%d);" \
+  local machine
+  machine="$(nproc) cores"
+  [ -z "$cores" ] || machine="$cores of its $(nproc) cores (every tool on them alone, taskset)"
+  echo "Machine: $machine (${cpu:-unknown CPU}), $(uname -sr), $(date -u +%Y-%m-%d);" \
     "$(sqlite3 --version 2>/dev/null | cut -d' ' -f1 | sed 's/^/sqlite3 /'), $(sort --version | head -n 1)," \
     "Node.js $(node --version 2>/dev/null), @duckdb/node-api $duckdb_version, nodejs-polars $polars_version."
   echo "Load average (1 min) at the start: $load_start, at the end: $load_end."
@@ -182,6 +185,7 @@ report_heading() {
   [ "$workloads" = "$default_workloads" ] || command+=" --workloads \"$workloads\""
   [ "$peers_selected" = "$all_peers" ] || command+=" --tools \"$peers_selected\""
   [ "$replace" -eq 0 ] || command+=" --replace"
+  [ -z "$cores" ] || command+=" --cores $cores"
   echo "Command: \`$command\`"
 }
 
@@ -247,7 +251,12 @@ report_notes() {
   echo "process start, module load or database opening); Polars' is its reads, joins and write,"
   echo "timed the same way; the figure in brackets is the whole process. Peak memory is the"
   echo "largest resident set of one process (wait4's ru_maxrss); for sort+join, whose sorts and"
-  echo "joins run at the same time, it is the largest of them."
+  echo "joins run at the same time, it is the largest of them. The floor (bench/floor.cc) does"
+  echo "only the work that no join run can leave out, each part as tightly as it goes: it writes"
+  echo "as many bytes as reljoin's output in large writes, touches the mapped input, finds its"
+  echo "line feeds and commas, and makes as many lookups as reljoin's joins, prefetched, in"
+  echo "tables of their indexes' sizes; its first figure is those parts, timed inside, the one in"
+  echo "brackets its whole process, building the tables too."
 }
 
 # report: the whole report, in Markdown.

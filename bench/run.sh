@@ -26,6 +26,8 @@ default_workloads="w1 w2 w3 w4"
 workloads=$default_workloads
 chart=""
 replace=0
+cores=""
+pin=()
 
 die() {
   echo "bench: $*" >&2
@@ -132,7 +134,7 @@ have_node_modules() {
 check_tools() {
   local tool why spec
   local -A checked
-  for tool in $(tools_of_kind reljoin) $peers_selected; do
+  for tool in $(tools_of_kind reljoin) $(tools_of_kind floor) $peers_selected; do
     spec=${tool_check[$tool]}
     [ -z "${checked[$spec]:-}" ] || continue
     checked[$spec]=1
@@ -144,6 +146,9 @@ check_tools() {
     fi
     die "$tool cannot be built: $why; bench/setup.sh installs it ($(install_hint "$tool"))"
   done
+  if [ -n "$cores" ] && ! command -v taskset >/dev/null; then
+    die "--cores needs taskset, which is not on PATH (the Debian package util-linux)"
+  fi
   if [ -n "$chart" ] && ! command -v gnuplot >/dev/null; then
     die "--chart needs gnuplot, which is not on PATH; bench/setup.sh installs it" \
       "(the Debian package gnuplot-nox)"
@@ -157,7 +162,7 @@ usage() {
 usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir DIR]
                     [--workloads "$default_workloads"] [--timeout SECONDS] [--no-scale]
                     [--tools "$all_peers"]
-                    [--chart FILE.svg] [--replace]
+                    [--chart FILE.svg] [--replace] [--cores N]
 
   --rows N        rows per relation (default $rows; 10000000 for the large runs)
   --runs K        timed runs of each tool on each workload (default $runs)
@@ -172,6 +177,8 @@ usage: bench/run.sh [--rows N] [--runs K] [--seed S] [--data DIR] [--build-dir D
   --chart F.svg   also draw the times as an SVG chart (bench/chart.sh, gnuplot)
   --replace       also time reljoin writing over the output of its run before,
                   as a user running it again does, beside writing a new file
+  --cores N       run every tool on the first N cores alone (taskset), as on
+                  a machine of N cores: "every core" then means these N
 EOF
 }
 
@@ -180,7 +187,7 @@ parse_options() {
   peers_selected=$all_peers
   while [ $# -gt 0 ]; do
     case "$1" in
-      --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout | --tools | --chart)
+      --rows | --runs | --seed | --data | --build-dir | --workloads | --timeout | --tools | --chart | --cores)
         [ $# -ge 2 ] || die "$1 needs a value"
         case "$1" in
           --rows) rows=$2 ;;
@@ -192,6 +199,7 @@ parse_options() {
           --timeout) timeout_s=$2 ;;
           --tools) peers_selected=$2 ;;
           --chart) chart=$2 ;;
+          --cores) cores=$2 ;;
         esac
         shift 2
         ;;
@@ -212,6 +220,11 @@ check_options() {
   done
   [ "$rows" -ge 10 ] || die "--rows must be at least 10"
   [ "$runs" -ge 1 ] || die "--runs must be at least 1"
+  if [ -n "$cores" ]; then
+    [[ "$cores" =~ ^[1-9][0-9]*$ ]] || die "--cores needs a number of at least 1, not '$cores'"
+    [ "$cores" -le "$(nproc)" ] || die "--cores $cores: this machine has $(nproc) cores"
+    pin=(taskset -c "0-$((cores - 1))")
+  fi
   for tool in $peers_selected; do
     case " $all_peers " in *" $tool "*) ;; *) die "unknown tool '$tool' (tools: $all_peers)" ;; esac
   done
@@ -220,13 +233,14 @@ check_options() {
 
 # --- Building ----------------------------------------------------------------
 
-# build_programs: bench-gen and bench-timer from bench/, then reljoin's
+# build_programs: bench-gen, bench-timer and bench-floor from bench/, then reljoin's
 # Release build in $build.
 build_programs() {
   local tool
   gen="$build/bench-gen"
   timer="$build/bench-timer"
-  for tool in gen timer; do
+  floor="$build/bench-floor"
+  for tool in gen timer floor; do
     g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$build/bench-$tool" "$repo/bench/$tool.cc" \
       </dev/null ||
       die "bench/$tool.cc does not build"
@@ -265,14 +279,15 @@ gen_data() {
 # --- Measuring ---------------------------------------------------------------
 
 # run_timed STDOUT_FILE COMMAND...: runs COMMAND with no standard input and
-# its standard output in STDOUT_FILE; sets last_us (wall time, microseconds)
+# its standard output in STDOUT_FILE, on the cores of --cores (pin); sets last_us (wall time, microseconds)
 # and last_kib (peak resident memory of its largest process, KiB), both
 # measured by bench-timer (fork to reaping; wait4's ru_maxrss). A failure or
 # a timeout ends the benchmark.
 run_timed() {
   local out=$1 status=0
   shift
-  "$timer" "$tmp/time" "$timeout_s" "$@" </dev/null >"$out" 2>"$tmp/stderr" || status=$?
+  "$timer" "$tmp/time" "$timeout_s" "${pin[@]}" "$@" </dev/null >"$out" 2>"$tmp/stderr" ||
+    status=$?
   if [ "$status" -ne 0 ]; then
     cat "$tmp/stderr" >&2
     [ "$status" -ne 124 ] || die "timed out after $timeout_s s: $*"
@@ -331,16 +346,44 @@ run_reljoin() {
 # "time_us N" line) as well.
 declare -A q_samples
 run_node() {
-  local w=$1 dir=$2 tool=$3 script=$4 od=$2/out rel csvs=() label='' us=''
+  local w=$1 dir=$2 tool=$3 script=$4 od=$2/out rel csvs=() args=()
   shift 4
   for rel in ${relations[$w]}; do csvs+=("$dir/$rel.csv"); done
+  for rel in "$@"; do args+=("$(cores_of "$rel")"); done
   rm -f "$od/$tool.txt"
-  run_timed "$od/$tool.console" node "$peers/$script" "$@" "$od/$tool.txt" "${csvs[@]}"
-  read -r label us <"$od/$tool.console" || true
+  run_timed "$od/$tool.console" node "$peers/$script" "${args[@]}" "$od/$tool.txt" "${csvs[@]}"
+  inner_time "$w" "$od/$tool.console" "$tool" "bench/node/$script"
+}
+
+# cores_of WORD: the number of cores that the tools run on when WORD is
+# "cores", else WORD.
+cores_of() {
+  if [ "$1" = cores ]; then echo "${cores:-$(nproc)}"; else echo "$1"; fi
+}
+
+# inner_time W CONSOLE TOOL WHAT: records the time that TOOL measured
+# inside, the "time_us N" line that begins its standard output.
+inner_time() {
+  local label='' us=''
+  read -r label us <"$2" || true
   if [ "$label" != time_us ] || ! [[ "$us" =~ ^[0-9]+$ ]]; then
-    die "bench/node/$script printed no 'time_us N' line on $w"
+    die "$4 printed no 'time_us N' line on $1"
   fi
-  q_samples[$w.$tool]+="$us "
+  q_samples[$1.$3]+="$us "
+}
+
+# run_floor W DIR TOOL THREADS: bench-floor doing the least of W's work (see
+# bench/floor.cc) on THREADS threads ("cores": one per core): the probes
+# and index sizes of W's joins and the size of reljoin's output, as
+# measure_reljoin found them; records the floor it measured inside as well.
+run_floor() {
+  local w=$1 dir=$2 tool=$3 od=$2/out join args=()
+  for join in ${joins_of[$w]}; do args+=(--probes "$join"); done
+  rm -f "$od/$tool.txt"
+  run_timed "$od/$tool.console" "$floor" --threads "$(cores_of "$4")" \
+    --write "${outsize_of[$w]}" --out "$od/$tool.txt" "${args[@]}" "$dir/input.txt"
+  rm -f "$od/$tool.txt"
+  inner_time "$w" "$od/$tool.console" "$tool" bench-floor
 }
 
 # run_sqlite3 W DIR TOOL: the script that write_scripts made.
@@ -366,11 +409,11 @@ run_cat() {
   rm -f "$od/$3.txt"
 }
 
-# tools_of W: the tools run on workload W: reljoin's own, then the peers
-# chosen, in the order given, that can compute W.
+# tools_of W: the tools run on workload W: reljoin's own, the floors, then
+# the peers chosen, in the order given, that can compute W.
 tools_of() {
   local tools tool spec
-  tools=$(tools_of_kind reljoin)
+  tools="$(tools_of_kind reljoin) $(tools_of_kind floor)"
   for tool in $peers_selected; do
     read -r -a spec <<<"${tool_run[$tool]}"
     if declare -F "can_${spec[0]}" >/dev/null && ! "can_${spec[0]}" "$1"; then continue; fi
@@ -473,6 +516,21 @@ make_outputs_to_replace() {
   done
 }
 
+# measure_reljoin W DIR: one run of reljoin, untimed, before the timed ones:
+# the memory of its own (its peak counts the pages of the mapped input,
+# which the file cache holds), the size of its output, and the probes and
+# index sizes of each join of W ("PROBES:KEYS"), which the floors take.
+declare -A joins_of
+measure_reljoin() {
+  local od=$2/out stats
+  stats=$(RELJOIN_STATS=1 "${pin[@]}" "$reljoin" "$2/input.txt" "$od/reljoin-stats.txt" \
+    </dev/null 2>&1 >/dev/null)
+  private_of[$1]=$(sed -n 's/.*, private peak \([0-9]*\) MiB,.*/\1/p' <<<"$stats")
+  outsize_of[$1]=$(stat -c %s "$od/reljoin-stats.txt")
+  joins_of[$1]=$(sed -n 's/^reljoin: stats: step [0-9]*: .* (\([0-9,]*\) [a-z]*) and .* (\([0-9,]*\) tuples), joined on .*/\1:\2/p' <<<"$stats" | tr -d , | tr '\n' ' ')
+  rm -f "$od/reljoin-stats.txt"
+}
+
 # run_workloads N: every tool on every workload at N rows, $runs times.
 run_workloads() {
   local n=$1 w dir r
@@ -482,6 +540,7 @@ run_workloads() {
     rm -f "$dir"/out/*.txt
     write_scripts "$w" "$dir"
     log "$w at $n rows: $(tools_of "$w"), $runs run(s) each"
+    measure_reljoin "$w" "$dir"
     # The outputs that the first timed runs write over.
     [ "$replace" -eq 0 ] || make_outputs_to_replace "$dir"
     local order k
@@ -493,11 +552,6 @@ run_workloads() {
         run_tool "$w" "$dir" "${order[(k + r - 1) % ${#order[@]}]}"
       done
     done
-    # One more run, untimed, for the memory of reljoin's own (its peak
-    # counts the pages of the mapped input, which the file cache holds).
-    private_of[$w]=$(RELJOIN_STATS=1 "$reljoin" "$dir/input.txt" "$dir/out/reljoin-stats.txt" \
-      </dev/null 2>&1 >/dev/null | sed -n 's/.*, private peak \([0-9]*\) MiB,.*/\1/p')
-    rm -f "$dir/out/reljoin-stats.txt"
     insize_of[$w]=$(stat -c %s "$dir/input.txt")
     outsize_of[$w]=$(stat -c %s "$dir/out/reljoin.txt")
     check "$w" "$dir"

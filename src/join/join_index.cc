@@ -79,20 +79,42 @@ bool JoinIndex::keyEquals(TupleText text, const std::string_view* values) const 
   return true;
 }
 
-// What a build keeps per text until the groups are laid out. A text's
-// partition, in the run's order, until each partition's starts stand
-// together in entries_; then the number of its key's slot within its
-// partition, in that order.
+// What a build keeps per text until the groups are laid out. Each stretch
+// of the run puts its texts in the build's arrays at the stretch's own
+// place, sorted by partition (a block per partition, in the run's order), so
+// that a partition's texts are its blocks, stretch after stretch: each
+// text's start, its key's hash (made once) and the number of its key's
+// slot within its partition.
 struct JoinIndex::Build {
-  Build(const TupleRun& r, size_t texts, size_t p)
-      : run(r), n(texts), partitions(p), narrow(texts == 0 ? 1 : texts), base(p + 1, 0) {}
+  Build(const TupleRun& r, const Stretches& s, size_t p)
+      : run(r),
+        stretches(s),
+        n(s.total()),
+        partitions(p),
+        starts(n == 0 ? 1 : n),
+        hashes(n == 0 ? 1 : n),
+        blocks(s.count() * p + 1, 0),
+        base(p + 1, 0) {}
+
+  // Calls f(i) for each text i of partition p, in the run's order.
+  template <class F>
+  void forEachText(size_t p, F&& f) const {
+    for (size_t c = 0; c < stretches.count(); ++c) {
+      const uint32_t end = blocks[c * partitions + p + 1];
+      for (uint32_t i = blocks[c * partitions + p]; i < end; ++i) f(i);
+    }
+  }
 
   const TupleRun& run;
+  const Stretches& stretches;
   const size_t n;
   const size_t partitions;
-  HugeArray<uint16_t> narrow;  // partitions, then slot numbers of up to 16 bits
-  HugeArray<uint32_t> wide;    // slot numbers of more, where a partition has that many slots
-  std::vector<size_t> base;    // partition p's texts are [base[p], base[p + 1])
+  HugeArray<uint32_t> starts;
+  HugeArray<uint32_t> hashes;
+  HugeArray<uint16_t> narrow;    // slot numbers of up to 16 bits
+  HugeArray<uint32_t> wide;      // slot numbers of more, where a partition has that many slots
+  std::vector<uint32_t> blocks;  // [stretch][partition]: where its block starts; then the end
+  std::vector<size_t> base;      // partition p's groups are at [base[p], base[p + 1])
   std::atomic<bool> full{false};
 };
 
@@ -102,7 +124,7 @@ namespace {
 constexpr size_t kMostPartitions = size_t{1} << 12;
 // Slots whose number within their partition fits in 16 bits.
 constexpr size_t kNarrowSlots = size_t{1} << 16;
-// Pieces of the run times partitions: the counts of the texts of each.
+// Pieces of the run times partitions: the blocks of texts.
 constexpr size_t kMostCounts = size_t{1} << 20;
 
 }  // namespace
@@ -117,11 +139,12 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   // a mapped input that changes may make other than the run's own count.
   const Stretches stretches(run, stretchBytes, pool);
   checkLimits(run, stretches.total());
-  Build build(run, stretches.total(), partitions);
-  size_t keys = std::min<size_t>(build.n, hashTexts(build, stretches, pool) / 10 * 11 + 16);
+  Build build(run, stretches, partitions);
+  size_t keys = std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16);
   for (;;) {
     sizeTable(build, keys);
     if (partitionSlots_ <= kNarrowSlots) {
+      if (build.narrow.size() == 0) build.narrow.reset(build.n == 0 ? 1 : build.n);
       pool.forEach(partitions, [&](int, size_t p) { insertKeys(build, p, &build.narrow[0]); });
     } else {
       if (build.wide.size() == 0) build.wide.reset(build.n == 0 ? 1 : build.n);
@@ -133,6 +156,9 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
     build.full = false;
     keys *= 2;
   }
+  // The hashes' pages go on as the entries' (platform/huge_allocator.h).
+  build.hashes.reset(0);
+  entries_.reset(build.n == 0 ? 1 : build.n);
   if (partitionSlots_ <= kNarrowSlots) {
     layOutGroups(build, pool, &build.narrow[0]);
   } else {
@@ -173,76 +199,79 @@ void JoinIndex::sizeTable(Build& build, size_t keys) {
   slots_.reset(partitionSlots_ * build.partitions);
 }
 
-uint32_t JoinIndex::hashIn(size_t p, uint32_t start, std::string_view* values) const {
-  keyValues(textAt(start), key_, values);
-  const uint32_t h = keyHash(values, key_.size());
-  if (partitionBits_ == 0) return h;
-  const unsigned low = 32 - partitionBits_;
-  return (h & ((uint32_t{1} << low) - 1)) | (static_cast<uint32_t>(p) << low);
-}
-
-size_t JoinIndex::hashTexts(Build& build, const Stretches& stretches, WorkerPool& pool) {
-  // Two passes over the run, a stretch per task: the first hashes each text's
-  // key, notes its partition and counts the texts of each partition in each
-  // stretch; the second puts each text's start in its partition's place. On
-  // the way, a sketch of how many distinct keys there are, so that the
-  // table need not have a slot for every text. A text that the second pass
-  // no longer finds (the bytes changed under a mapped input) is the run's
+size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
+  // A stretch per task: hash each text's key, count the texts of each
+  // partition, and put them in their blocks. On the way, a sketch of how
+  // many distinct keys there are, so that the table need not have a slot
+  // for every text. A hash's top bits name its text's partition once and
+  // for all, whatever the bytes hold later. Texts counted that the task no
+  // longer finds (the bytes changed under a mapped input) are the run's
   // first text, so that every place is filled.
   const TupleRun& run = build.run;
+  const Stretches& stretches = build.stretches;
   const size_t partitions = build.partitions;
-  entries_.reset(build.n == 0 ? 1 : build.n);
-  std::vector<uint32_t> at(stretches.count() * partitions, 0);  // [stretch][partition]
-  std::vector<KeySketch> sketches(static_cast<size_t>(pool.threads()));
-  uint16_t* partitionOfText = &build.narrow[0];
+  struct alignas(64) Own {  // one thread's, on cache lines of its own
+    KeySketch sketch;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> hashes;
+    std::vector<uint32_t> next;
+  };
+  std::vector<Own> own(static_cast<size_t>(pool.threads()));
+  uint32_t* starts = &build.starts[0];
+  uint32_t* hashes = &build.hashes[0];
   pool.forEach(stretches.count(), [&](int worker, size_t c) {
-    size_t i = stretches.firstLine(c);
-    const size_t end = i + stretches.lines(c);
+    Own& o = own[static_cast<size_t>(worker)];
     KeyValues values(key_.size());
-    KeySketch& sketch = sketches[static_cast<size_t>(worker)];
-    uint32_t* count = &at[c * partitions];
+    o.starts.clear();
+    o.hashes.clear();
     stretches.forEachCountedLine(c, [&](TupleText t) {
       keyValues(t, key_, values.get());
       const uint32_t h = keyHash(values.get(), key_.size());
-      sketch.add(h);
-      const size_t p = partitionOf(h);
-      partitionOfText[i++] = static_cast<uint16_t>(p);
-      ++count[p];
+      o.sketch.add(h);
+      o.starts.push_back(static_cast<uint32_t>(t.data() - run.data));
+      o.hashes.push_back(h);
     });
-    for (; i < end; ++i) {
-      partitionOfText[i] = 0;
-      ++count[0];
+    if (o.hashes.size() < stretches.lines(c)) {
+      keyValues(textAt(0), key_, values.get());
+      const uint32_t first = static_cast<uint32_t>(keyHash(values.get(), key_.size()) &
+                                                   (uint64_t{UINT32_MAX} >> partitionBits_));
+      o.starts.resize(stretches.lines(c), 0);
+      o.hashes.resize(stretches.lines(c), first);
+    }
+    uint32_t* block = &build.blocks[c * partitions];
+    for (const uint32_t h : o.hashes) ++block[partitionOf(h)];
+    o.next.resize(partitions);
+    uint32_t at = static_cast<uint32_t>(stretches.firstLine(c));
+    for (size_t p = 0; p < partitions; ++p) {
+      const uint32_t texts = block[p];
+      block[p] = at;
+      o.next[p] = at;
+      at += texts;
+    }
+    for (size_t k = 0; k < o.hashes.size(); ++k) {
+      const uint32_t to = o.next[partitionOf(o.hashes[k])]++;
+      starts[to] = o.starts[k];
+      hashes[to] = o.hashes[k];
     }
   });
+  build.blocks.back() = static_cast<uint32_t>(build.n);
   for (size_t p = 0; p < partitions; ++p) {
-    size_t next = build.base[p];
+    size_t texts = 0;
     for (size_t c = 0; c < stretches.count(); ++c) {
-      const size_t texts = at[c * partitions + p];
-      at[c * partitions + p] = static_cast<uint32_t>(next);
-      next += texts;
+      texts += build.blocks[c * partitions + p + 1] - build.blocks[c * partitions + p];
     }
-    build.base[p + 1] = next;
+    build.base[p + 1] = build.base[p] + texts;
   }
-  pool.forEach(stretches.count(), [&](int, size_t c) {
-    size_t i = stretches.firstLine(c);
-    const size_t end = i + stretches.lines(c);
-    uint32_t* place = &at[c * partitions];
-    stretches.forEachCountedLine(c, [&](TupleText t) {
-      entries_[place[partitionOfText[i++]]++] = static_cast<uint32_t>(t.data() - run.data);
-    });
-    for (; i < end; ++i) entries_[place[partitionOfText[i]]++] = 0;
-  });
-  for (size_t w = 1; w < sketches.size(); ++w) sketches[0].merge(sketches[w]);
-  return sketches[0].estimate();
+  for (size_t w = 1; w < own.size(); ++w) own[0].sketch.merge(own[w].sketch);
+  return own[0].sketch.estimate();
 }
 
 template <class SlotNumber>
 void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   // Each partition finds its keys. Until the groups are laid out, a slot
   // holds where its key's first text starts, and a key met before is
-  // compared with that text. Each text is hashed a little ahead, so that
-  // its text, then its slot, then the first text that the slot names
-  // arrive in the cache before they are needed.
+  // compared with that text. The slot of each text is fetched well ahead,
+  // and once it has arrived, the texts that a compare there will read.
   const size_t begin = p * partitionSlots_;
   const size_t end = begin + partitionSlots_;
   std::fill(&slots_[begin], &slots_[end], Slot{0, kNone});
@@ -251,27 +280,29 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   const size_t mostKeys = partitionSlots_ / 8 * 7;
   size_t keys = 0;
   KeyValues values(key_.size());
-  const size_t first = build.base[p];
-  const size_t last = build.base[p + 1];
-  constexpr size_t kAhead = 16;  // a power of two
-  uint32_t hashes[kAhead];
-  for (size_t j = first; j < last && j < first + kAhead; ++j) {
-    __builtin_prefetch(run_.data + entries_[j]);
+  const uint32_t* starts = &build.starts[0];
+  const uint32_t* hashes = &build.hashes[0];
+  std::vector<uint32_t> texts;
+  texts.reserve(build.base[p + 1] - build.base[p]);
+  build.forEachText(p, [&](uint32_t i) { texts.push_back(i); });
+  const size_t count = texts.size();
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < count && k < kAhead; ++k) {
+    __builtin_prefetch(&slots_[home(hashes[texts[k]])]);
   }
-  for (size_t j = first; j < last && j < first + kAhead / 2; ++j) {
-    hashes[j % kAhead] = hashIn(p, entries_[j], values.get());
-  }
-  for (size_t j = first; j < last; ++j) {
-    if (j + kAhead < last) __builtin_prefetch(run_.data + entries_[j + kAhead]);
-    if (j + kAhead / 2 < last) {
-      const uint32_t ahead = hashIn(p, entries_[j + kAhead / 2], values.get());
-      hashes[(j + kAhead / 2) % kAhead] = ahead;
-      const Slot& slot = slots_[home(ahead)];
-      __builtin_prefetch(&slot);
-      if (slot.hash == ahead && slot.group != kNone) __builtin_prefetch(run_.data + slot.group);
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) __builtin_prefetch(&slots_[home(hashes[texts[k + kAhead]])]);
+    if (k + kAhead / 2 < count) {
+      const uint32_t i = texts[k + kAhead / 2];
+      const Slot& slot = slots_[home(hashes[i])];
+      if (slot.hash == hashes[i] && slot.group != kNone) {
+        __builtin_prefetch(run_.data + slot.group);
+        __builtin_prefetch(run_.data + starts[i]);
+      }
     }
-    const uint32_t h = hashes[j % kAhead];
-    const uint32_t start = entries_[j];
+    const uint32_t i = texts[k];
+    const uint32_t h = hashes[i];
+    const uint32_t start = starts[i];
     bool valuesReady = false;
     for (size_t s = home(h);; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
@@ -290,7 +321,7 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
         }
         if (!keyEquals(textAt(slot.group), values.get())) continue;
       }
-      slotOf[j] = static_cast<SlotNumber>(s - begin);
+      slotOf[i] = static_cast<SlotNumber>(s - begin);
       break;
     }
   }
@@ -300,15 +331,11 @@ template <class SlotNumber>
 void JoinIndex::layOutGroups(Build& build, WorkerPool& pool, const SlotNumber* slotOf) {
   // The groups follow one another, partition by partition and, within one,
   // in slot order: count each key's texts, give each group its place, then
-  // put each start in its group. The partition's starts leave entries_ for
-  // a copy of the thread's own first, since the groups take their places.
-  std::vector<std::vector<uint32_t>> starts(static_cast<size_t>(pool.threads()));
-  pool.forEach(build.partitions, [&](int worker, size_t p) {
-    std::vector<uint32_t>& own = starts[static_cast<size_t>(worker)];
-    own.assign(&entries_[0] + build.base[p], &entries_[0] + build.base[p + 1]);
+  // put each start in its group.
+  pool.forEach(build.partitions, [&](int, size_t p) {
     countTexts(build, p, slotOf);
     placeGroups(p, build.base[p]);
-    fillGroups(build, p, slotOf, own);
+    fillGroups(build, p, slotOf);
   });
 }
 
@@ -318,8 +345,7 @@ void JoinIndex::countTexts(Build& build, size_t p, const SlotNumber* slotOf) {
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     if (slots_[s].group != kNone) slots_[s].group = 0;
   }
-  const size_t last = build.base[p + 1];
-  for (size_t j = build.base[p]; j < last; ++j) ++slots_[begin + slotOf[j]].group;
+  build.forEachText(p, [&](uint32_t i) { ++slots_[begin + slotOf[i]].group; });
 }
 
 void JoinIndex::placeGroups(size_t p, size_t at) {
@@ -338,19 +364,16 @@ void JoinIndex::placeGroups(size_t p, size_t at) {
 }
 
 template <class SlotNumber>
-void JoinIndex::fillGroups(Build& build, size_t p, const SlotNumber* slotOf,
-                           const std::vector<uint32_t>& starts) {
+void JoinIndex::fillGroups(Build& build, size_t p, const SlotNumber* slotOf) {
   // Texts in run order, each to the next free entry of its group; a slot
   // counts its group's entries off as they are filled, then points back to
   // the first (the groups of a partition stand in slot order, so a group
   // starts where the one before it ends).
   const size_t begin = p * partitionSlots_;
-  const size_t first = build.base[p];
-  const size_t last = build.base[p + 1];
-  for (size_t j = first; j < last; ++j) {
-    entries_[slots_[begin + slotOf[j]].group++] |= starts[j - first];
-  }
-  uint32_t groupStart = static_cast<uint32_t>(first);
+  const uint32_t* starts = &build.starts[0];
+  build.forEachText(p,
+                    [&](uint32_t i) { entries_[slots_[begin + slotOf[i]].group++] |= starts[i]; });
+  uint32_t groupStart = static_cast<uint32_t>(build.base[p]);
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     Slot& slot = slots_[s];
     if (slot.group == kNone) continue;

@@ -11,6 +11,12 @@
 #include "platform/huge_allocator.h"
 #include "pool/worker_pool.h"
 
+#if defined(__GNUC__)
+#define RELJOIN_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define RELJOIN_ALWAYS_INLINE inline
+#endif
+
 // A hash index over the tuple texts of one run, keyed by the values at the
 // `key` field positions.
 //
@@ -22,9 +28,10 @@
 //
 // Memory is the main cost of an index (fresh pages are slow to touch): 4
 // bytes per text and 8 per slot, a slot per key at most three quarters
-// full; while it is built, 2 bytes more per text (4 where a partition has
-// more slots than 16 bits number), and the starts of the partition that
-// each thread lays out. All of it in large pages,
+// full. While it is built, 10 bytes per text instead of the 4 (12 where a
+// partition has more slots than 16 bits number): each text's start, its
+// key's hash, made once, until the keys have their slots, then the
+// entries, and the number of its key's slot. All of it in large pages,
 // so that random accesses stay within the few entries of the processor's
 // address cache. The index holds the run's owner, so the run's bytes live
 // as long as it does.
@@ -72,10 +79,14 @@ class JoinIndex {
 
   // Lookups touch memory at random; these warm the cache for a lookup of the
   // same hash a little later, each step once the one before has arrived.
-  void prefetchSlot(uint32_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
-  void prefetchGroup(uint32_t g) const { __builtin_prefetch(&entries_[g]); }
+  // They are forced in line: a prefetch is no effect that the compiler sees,
+  // so a call left out of line may be judged to do nothing and dropped.
+  RELJOIN_ALWAYS_INLINE void prefetchSlot(uint32_t hash) const {
+    __builtin_prefetch(&slots_[home(hash)]);
+  }
+  RELJOIN_ALWAYS_INLINE void prefetchGroup(uint32_t g) const { __builtin_prefetch(&entries_[g]); }
   // The first few texts of the group, whose entries stand together.
-  void prefetchTexts(uint32_t g) const {
+  RELJOIN_ALWAYS_INLINE void prefetchTexts(uint32_t g) const {
     for (uint32_t end = g + 4; g != end; ++g) {
       const uint32_t entry = entries_[g];
       __builtin_prefetch(run_.data + (entry & ~kLast));
@@ -94,9 +105,9 @@ class JoinIndex {
   // worth, and enough that a partition's slots have 16-bit numbers; sets
   // partitionBits_.
   size_t choosePartitions(const TupleRun& run, size_t texts, const WorkerPool& pool);
-  // The partition of each text's key, and the starts of each partition's
-  // texts together in entries_; gives an estimate of the distinct keys.
-  size_t hashTexts(Build& build, const Stretches& stretches, WorkerPool& pool);
+  // The hash of each text's key, and the texts of each partition in their
+  // blocks; gives an estimate of the distinct keys.
+  size_t hashTexts(Build& build, WorkerPool& pool);
   // An empty table for `keys` distinct keys.
   void sizeTable(Build& build, size_t keys);
   // The keys of partition p into their slots, noting each text's slot in
@@ -110,12 +121,7 @@ class JoinIndex {
   void countTexts(Build& build, size_t p, const SlotNumber* slotOf);
   void placeGroups(size_t p, size_t at);
   template <class SlotNumber>
-  void fillGroups(Build& build, size_t p, const SlotNumber* slotOf,
-                  const std::vector<uint32_t>& starts);
-  // The hash of the key of the text at `start`, in partition p whatever
-  // the bytes hold now: a mapped input that another process changes could
-  // otherwise send a text to a partition that another thread builds.
-  uint32_t hashIn(size_t p, uint32_t start, std::string_view* values) const;
+  void fillGroups(Build& build, size_t p, const SlotNumber* slotOf);
 
   struct Slot {
     uint32_t hash;

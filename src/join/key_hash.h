@@ -5,24 +5,36 @@
 #include <cstring>
 #include <string_view>
 
-// A fast, well-mixed 32-bit hash of a byte string.
+// A fast, well-mixed 32-bit hash of a byte string. It reads no byte outside
+// the string (a text may end where its mapped file does), and its last
+// word is made in registers: overlapping loads where the string is long
+// enough, three single bytes where it is shorter than four.
 inline uint32_t hashBytes(std::string_view s) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xff51afd7ed558ccdull);
+  const size_t n = s.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xff51afd7ed558ccdull);
   const char* p = s.data();
-  size_t n = s.size();
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
+  uint64_t last = 0;
+  if (n > 8) {
+    const char* end = p + n;
+    for (; end - p > 8; p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+      h ^= h >> 31;
+    }
+    std::memcpy(&last, end - 8, 8);
+  } else if (n >= 4) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    last = low | static_cast<uint64_t>(high) << 32;
+  } else if (n > 0) {
+    last = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
   }
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * 0x94d049bb133111ebull;
-  }
+  h = (h ^ last) * 0x94d049bb133111ebull;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   return static_cast<uint32_t>(h >> 32);
