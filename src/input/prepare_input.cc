@@ -6,12 +6,14 @@
 #include "input/line_ends.h"
 #include "platform/huge_allocator.h"
 #include "platform/parallel_run.h"
+#include "platform/test_knobs.h"
 
 InputText prepareInput(InputBytes& bytes, WorkerPool& pool,
                        std::optional<RunStats::Phase>* reading) {
   const ParallelRun parallel = onThreadsOf(pool);
   bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
   if (reading != nullptr) reading->reset();
+  passTestStep("line scan");
   InputText text(bytes.owner, std::string_view(bytes.data, bytes.size));
   const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
   // Worth threads only when the input makes several pieces.

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +95,13 @@ void passTestGate(const char* gate) {
     if (::read(fd, &byte, 1) != 1) byte = 1;
     ::close(fd);
   }
+}
+
+void passTestStep(const char* step) {
+  static std::atomic<bool> passed{false};
+  const TestKnobs& knobs = testKnobs();
+  if (*knobs.stepGate == '\0' || std::strcmp(step, knobs.gateStep) != 0) return;
+  if (!passed.exchange(true)) passTestGate(knobs.stepGate);
 }
 
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,

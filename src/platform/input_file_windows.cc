@@ -190,6 +190,8 @@ Status readStream(HANDLE file, InputBytes& bytes) {
 
 void passTestGate(const char*) {}
 
+void passTestStep(const char*) {}
+
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {
   HANDLE file = openToRead(path, false);
