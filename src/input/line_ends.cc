@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/char_classes.h"
+#include "platform/input_change.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel) {
     lineFeedAfter[i] = data[(i + 1) * kLineEndPieceBytes] == chars::kLineFeed ? 1 : 0;
   std::vector<size_t> kept(pieces);
   parallel(pieces, [&](size_t i) {
+    // A mapped input cut short reads as zeros from there on: no further
+    // piece is worth folding.
+    inputCheckpoint();
     const size_t begin = i * kLineEndPieceBytes;
     kept[i] =
         foldRange(data, begin, std::min(n, begin + kLineEndPieceBytes), lineFeedAfter[i] != 0);

@@ -7,6 +7,7 @@
 #include "input/block_warnings.h"
 #include "input/char_classes.h"
 #include "input/line_scan.h"
+#include "model/line_feed.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void readTupleLines(InputText& in, std::string& kept, Relation& block, BlockWarn
       }
       continue;
     }
-    const char* lineEnd = std::find(stop, end, chars::kLineFeed);
+    const char* lineEnd = findLineFeed(stop, end);
     const bool nl = lineEnd != end;
     const size_t at = in.position();
     kept.clear();

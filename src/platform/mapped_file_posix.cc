@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/internal/input_watch.h"
 #include "platform/internal/mapped_file.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Slot {
   std::atomic<char*> begin{nullptr};  // where mmap put it: on a page's start
   std::atomic<size_t> length{0};
   std::atomic<bool> vanished{false};
+  std::atomic<InputWatch*> watch{nullptr};
 };
 
 Slot gSlots[kMostMappedFiles];
@@ -46,6 +48,7 @@ bool coverVanished(const void* at) {
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) return false;
     slot.vanished.store(true, std::memory_order_relaxed);
+    if (InputWatch* watch = slot.watch.load(std::memory_order_relaxed)) watch->markChanged();
     return true;
   }
   return false;
@@ -92,6 +95,8 @@ class MappedFile {
       : slot_(slot), fd_(fd), before_(before) {}
   ~MappedFile() {
     slot_->begin.store(nullptr, std::memory_order_release);
+    slot_->watch.store(nullptr, std::memory_order_relaxed);
+    watch_.reset();
     if (data_ != nullptr) munmap(data_, length_);
     slot_->taken.store(false);
     if (fd_ >= 0) ::close(fd_);
@@ -106,6 +111,8 @@ class MappedFile {
     data_ = static_cast<char*>(at);
     slot_->length.store(length_, std::memory_order_relaxed);
     slot_->vanished.store(false, std::memory_order_relaxed);
+    watch_ = std::make_unique<InputWatch>([this] { return stillAsBefore(fd_, before_); });
+    slot_->watch.store(watch_.get(), std::memory_order_relaxed);
     slot_->begin.store(data_, std::memory_order_release);
     return Status();
   }
@@ -113,7 +120,8 @@ class MappedFile {
   size_t size() const { return length_; }
 
   bool unchanged() const {
-    return !slot_->vanished.load(std::memory_order_relaxed) && stillAsBefore(fd_, before_);
+    return !slot_->vanished.load(std::memory_order_relaxed) && !watch_->changed() &&
+           stillAsBefore(fd_, before_);
   }
 
  private:
@@ -122,6 +130,7 @@ class MappedFile {
   struct stat before_;
   char* data_ = nullptr;
   size_t length_ = 0;
+  std::unique_ptr<InputWatch> watch_;
 };
 
 }  // namespace

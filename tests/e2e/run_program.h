@@ -42,6 +42,10 @@ struct RunSetup {
   // a program that writes more than a pipe holds cannot finish before it.
   std::string signalAfter;
   int signal = 0;
+  // A program that has not ended this many milliseconds after it started
+  // is killed (status 137), so that a hang fails its test rather than
+  // stall the suite. 0: no bound.
+  long long killAfterMs = 0;
 };
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
