@@ -9,15 +9,20 @@
 #include "platform/status.h"
 
 // The bytes of an input, writable in place (line-end folding changes them)
-// and kept alive by `owner`: memory of the process's own for what was read,
-// or a private mapping of a regular file (internal/mapped_file.h), whose
-// pages the system's file cache holds until a byte is changed.
+// once makeWritable, where set, said yes, and kept alive by `owner`: memory of the process's own
+// for what was read, or a private mapping of a regular file (internal/mapped_file.h), whose pages
+// the system's file cache holds until a byte is changed.
 struct InputBytes {
   std::shared_ptr<void> owner;
   char* data = nullptr;
   size_t size = 0;
   // After a failure with kInputTooLarge: the bytes that were available.
   unsigned long long available = 0;
+  // Set where the bytes are read-only until asked (a mapping, so that a
+  // file larger than the memory the system commits maps all the same):
+  // makes them writable; false where the system refuses the memory that
+  // the changed pages would take. Empty where they are writable already.
+  std::function<bool()> makeWritable;
   // Set for a mapping, whose bytes are the file's for as long as the run
   // lasts: false once the file no longer looks as it did when it was
   // mapped, and the bytes may then be anything, zeros among them. The run

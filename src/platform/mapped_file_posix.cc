@@ -44,8 +44,14 @@ bool coverVanished(const void* at) {
     if (offset >= length) continue;
     const uintptr_t page = offset & ~(gPageBytes - 1);
     const uintptr_t pagesEnd = (length + gPageBytes - 1) & ~(gPageBytes - 1);
+    // Writable like the mapping may be, and counted against no commit
+    // limit; read-only where the system counts them all the same.
     void* zeros = mmap(begin + page, pagesEnd - page, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    if (zeros == MAP_FAILED) {
+      zeros = mmap(begin + page, pagesEnd - page, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    }
     if (zeros == MAP_FAILED) return false;
     slot.vanished.store(true, std::memory_order_relaxed);
     if (InputWatch* watch = slot.watch.load(std::memory_order_relaxed)) watch->markChanged();
@@ -104,9 +110,14 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
+  // Read-only: a private mapping that may be written counts in full
+  // against the memory that the system commits, which refuses a file
+  // larger than memory and swap, although its pages are the file cache's
+  // until written. Line-end folding asks for writes only where it has a
+  // line end to fold (makeWritable).
   Status map() {
     length_ = static_cast<size_t>(before_.st_size);
-    void* at = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
+    void* at = mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, fd_, 0);
     if (at == MAP_FAILED) return Status::Error(errno);
     data_ = static_cast<char*>(at);
     slot_->length.store(length_, std::memory_order_relaxed);
@@ -118,6 +129,7 @@ class MappedFile {
   }
   char* data() const { return data_; }
   size_t size() const { return length_; }
+  bool makeWritable() const { return mprotect(data_, length_, PROT_READ | PROT_WRITE) == 0; }
 
   bool unchanged() const {
     return !slot_->vanished.load(std::memory_order_relaxed) && !watch_->changed() &&
@@ -154,6 +166,7 @@ Status mapRegularFile(int fd, const struct stat& before, InputBytes& bytes) {
   bytes.data = file->data();
   bytes.size = file->size();
   bytes.unchanged = [file] { return file->unchanged(); };
+  bytes.makeWritable = [file] { return file->makeWritable(); };
   bytes.owner = std::move(file);
   return Status();
 }
