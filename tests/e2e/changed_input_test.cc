@@ -110,9 +110,13 @@ struct Unchanged {
   double seconds = 0;
 };
 
+// Runs the program in `dir` under `environment`, with morsels of the
+// program's own size: the input must be large for a hang to show, and
+// morsels of a few bytes would make even the unchanged run take minutes.
 ProgramRun runWith(const WorkDir& dir, const std::vector<std::string>& environment,
                    long long killAfterMs = 0) {
   std::vector<std::string> all = environment;
+  all.push_back("RELJOIN_TEST_MORSEL_BYTES=0");
   all.push_back(fault::kProgram);
   all.push_back("input.txt");
   all.push_back("output.txt");

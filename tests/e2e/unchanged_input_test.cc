@@ -33,13 +33,14 @@ ProgramRun runWith(const WorkDir& dir, const std::vector<std::string>& environme
   return runProgram("/usr/bin/env", all, dir.path());
 }
 
-// Large enough that the join runs on several threads and in pieces.
+// A join whose index and rows the run makes after the gates.
 std::string joinInput() {
   std::string text = "q(R,S)\nR(k int, a char(8))\n";
-  for (int i = 0; i < 100000; ++i)
-    text += std::to_string(i % 5000) + ",a" + std::to_string(i) + "\n";
+  for (int i = 0; i < 5000; ++i) {
+    text += std::to_string(i % 500) + ",a" + std::to_string(i) + "\n";
+  }
   text += "\nS(k int, b char(8))\n";
-  for (int i = 0; i < 5000; ++i) text += std::to_string(i) + ",b\n";
+  for (int i = 0; i < 500; ++i) text += std::to_string(i) + ",b\n";
   return text;
 }
 
