@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/internal/input_watch.h"
@@ -30,6 +31,20 @@ Slot gSlots[kMostMappedFiles];
 uintptr_t gPageBytes = 4096;
 struct sigaction gBefore;
 
+// Zero pages at `at`, in place of what was mapped there. On Linux through
+// the system call itself: ThreadSanitizer takes a mapping for a write of
+// every byte, which the other threads that read the part that vanished
+// would race with, where the system swaps the pages for every reader at
+// once and each reads the file's bytes or zeros.
+void* mapZeros(char* at, size_t length, int protection, int flags) {
+  flags |= MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED;
+#if defined(__linux__) && defined(SYS_mmap)
+  return reinterpret_cast<void*>(syscall(SYS_mmap, at, length, protection, flags, -1, 0));
+#else
+  return mmap(at, length, protection, flags, -1, 0);
+#endif
+}
+
 // Maps zero pages over the part of a live mapping from the page of `at` to
 // its end, where the file behind it has vanished; false when `at` is in no
 // live mapping. Async-signal-safe.
@@ -46,12 +61,8 @@ bool coverVanished(const void* at) {
     const uintptr_t pagesEnd = (length + gPageBytes - 1) & ~(gPageBytes - 1);
     // Writable like the mapping may be, and counted against no commit
     // limit; read-only where the system counts them all the same.
-    void* zeros = mmap(begin + page, pagesEnd - page, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
-    if (zeros == MAP_FAILED) {
-      zeros = mmap(begin + page, pagesEnd - page, PROT_READ,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    }
+    void* zeros = mapZeros(begin + page, pagesEnd - page, PROT_READ | PROT_WRITE, MAP_NORESERVE);
+    if (zeros == MAP_FAILED) zeros = mapZeros(begin + page, pagesEnd - page, PROT_READ, 0);
     if (zeros == MAP_FAILED) return false;
     slot.vanished.store(true, std::memory_order_relaxed);
     if (InputWatch* watch = slot.watch.load(std::memory_order_relaxed)) watch->markChanged();
