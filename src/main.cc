@@ -20,6 +20,7 @@
 #include "output/output_stream.h"
 #include "output/progress.h"
 #include "platform/console.h"
+#include "platform/input_change.h"
 #include "platform/input_file.h"
 #include "platform/memory_budget.h"
 #include "platform/memory_room.h"
@@ -218,6 +219,9 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   const ProgramArgument& output = args[line.output];
   try {
     return joinFileIntoFile(input, output, line.form);
+  } catch (const InputChangedError&) {
+    // A long scan found the mapped input changed (platform/input_change.h).
+    return fail(inputFailureText(shownOnError(input.shown), Status::Error(kInputChanged), {}));
   } catch (const std::length_error& tooLarge) {
     return fail("cannot join input file '" + shownOnError(input.shown) + "': " + tooLarge.what());
   } catch (const std::logic_error& fault) {

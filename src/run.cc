@@ -19,6 +19,7 @@
 #include "output/progress.h"
 #include "output/write_result.h"
 #include "platform/run_stats.h"
+#include "platform/test_knobs.h"
 #include "step_report.h"
 
 namespace {
@@ -90,6 +91,7 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
 
   {
     RunStats::Phase phase("parsing");
+    passTestStep("parsing");
     progressPhase(ProgressPhase::kReading);
     readInput(inpf, queryList, relations, notes);
     progressPhase(ProgressPhase::kTalking);
@@ -114,6 +116,7 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   // Every value is a piece of the input: an input without a double quote
   // or a carriage return leaves the CSV nothing to quote in any row.
   const bool plainValues = form == OutputForm::kCsv && !mayNeedQuotes(inpf.text());
+  passTestStep("rows");
   {
     RunStats::Phase phase("rows");
     writeResult(result.relation, outf, pool, result.prepared, form, plainValues);

@@ -6,6 +6,7 @@
 
 #include "input/char_classes.h"
 #include "input/space_runs.h"
+#include "model/line_feed.h"
 
 namespace {
 
@@ -18,8 +19,16 @@ std::string counted(size_t n, const char* noun) {
 
 // Where the line feed at or after `from` stands, or the end of `text`.
 size_t lineEndFrom(std::string_view text, size_t from) {
-  const size_t end = text.find(chars::kLineFeed, from);
-  return end == std::string_view::npos ? text.size() : end;
+  return static_cast<size_t>(findLineFeed(text.data() + from, text.data() + text.size()) -
+                             text.data());
+}
+
+// Where the first line feed in [from, to) stands, or `to`. The caller saw
+// one there; a mapped input that another process changes may no longer
+// hold it, and the search must not run on to the input's end.
+size_t lineEndIn(std::string_view text, size_t from, size_t to) {
+  const void* nl = std::memchr(text.data() + from, chars::kLineFeed, to - from);
+  return nl == nullptr ? to : static_cast<size_t>(static_cast<const char*>(nl) - text.data());
 }
 
 bool holdsLineFeed(std::string_view text, size_t from, size_t to) {
@@ -51,7 +60,7 @@ void BlockWarnings::name() {
   if (!holdsLineFeed(text_, first, last)) return;
 
   // The first stray line as written, less the blanks at its end.
-  size_t strayEnd = lineEndFrom(text_, first);
+  size_t strayEnd = lineEndIn(text_, first, last);
   while (strayEnd > first && chars::isBlankOrTab(text_[strayEnd - 1])) --strayEnd;
   const std::string_view stray = text_.substr(first, strayEnd - first);
   const bool onQueryLine = block_ == 0 && !holdsLineFeed(text_, place.begin, first);

@@ -6,6 +6,7 @@
 
 #include "input/char_classes.h"
 #include "input/line_scan.h"
+#include "platform/input_change.h"
 #include "pool/worker_pool.h"
 
 namespace {
@@ -32,6 +33,9 @@ void forEachPiece(size_t n, size_t bytes, const ParallelRun& parallel,
                   const std::function<void(size_t)>& task) {
   const size_t group = std::max<size_t>(1, (size_t{1} << 20) / bytes);
   parallel((n + group - 1) / group, [&](size_t g) {
+    // A mapped input cut short reads as zeros from there on: no further
+    // group is worth scanning.
+    inputCheckpoint();
     for (size_t c = g * group; c < std::min(n, (g + 1) * group); ++c) task(c);
   });
 }

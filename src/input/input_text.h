@@ -10,6 +10,7 @@
 
 #include "input/clean_lines.h"
 #include "platform/huge_allocator.h"
+#include "platform/input_change.h"
 
 // The whole input, read strictly forward: one character at a time with
 // read() where a scan looks at each character, or many at once through
@@ -31,10 +32,13 @@ class InputText {
   bool atEnd() const { return atEnd_; }
 
   // Reads one character into `c`; false, and atEnd() from then on, when
-  // there is none.
+  // there is none. A scan that reads one character at a time may be a long
+  // one: it passes a checkpoint (platform/input_change.h) at every
+  // kInputCheckpointBytes of the input.
   bool read(char& c) {
     if (pos_ < text_.size()) {
       c = text_[pos_++];
+      if (pos_ % kInputCheckpointBytes == 0) inputCheckpoint();
       return true;
     }
     atEnd_ = true;

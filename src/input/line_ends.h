@@ -2,6 +2,7 @@
 #define RELJOIN_INPUT_LINE_ENDS_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/huge_allocator.h"
@@ -17,8 +18,11 @@ size_t foldLineEnds(char* data, size_t n);
 
 // The same, in pieces of kLineEndPieceBytes on the threads of `parallel`:
 // each piece is searched and folded on its own, then the pieces move
-// together, which only an input with carriage returns needs.
-size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel);
+// together, which only an input with carriage returns needs. Writes no
+// byte where no line end folds; calls `beforeWriting` (when set) once
+// before the first, so that a mapped input becomes writable only then.
+size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel,
+                    const std::function<void()>& beforeWriting = {});
 
 // Bytes that one task of the fold above searches and folds; public so that
 // the tests can put line ends across the boundaries of the pieces.

@@ -1,17 +1,24 @@
 #include "input/prepare_input.h"
 
 #include <memory>
+#include <new>
 
 #include "input/clean_lines.h"
 #include "input/line_ends.h"
 #include "platform/huge_allocator.h"
 #include "platform/parallel_run.h"
+#include "platform/test_knobs.h"
 
 InputText prepareInput(InputBytes& bytes, WorkerPool& pool,
                        std::optional<RunStats::Phase>* reading) {
   const ParallelRun parallel = onThreadsOf(pool);
-  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
+  const auto makeWritable = [&bytes] {
+    // The system would not commit the memory that the folded pages take.
+    if (bytes.makeWritable && !bytes.makeWritable()) throw std::bad_alloc();
+  };
+  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel, makeWritable);
   if (reading != nullptr) reading->reset();
+  passTestStep("line scan");
   InputText text(bytes.owner, std::string_view(bytes.data, bytes.size));
   const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
   // Worth threads only when the input makes several pieces.

@@ -8,6 +8,7 @@
 #include "input/char_classes.h"
 #include "input/line_scan.h"
 #include "input/space_runs.h"
+#include "model/line_feed.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void readTupleLines(InputText& in, std::string& kept, Relation& block, BlockWarn
       }
       continue;
     }
-    const char* lineEnd = std::find(stop, end, chars::kLineFeed);
+    const char* lineEnd = findLineFeed(stop, end);
     const bool nl = lineEnd != end;
     const size_t at = in.position();
     kept.clear();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "join/key_hash.h"
+#include "platform/test_knobs.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   checkLimits(run, stretches.total());
   Build build(run, stretches, partitions);
   size_t keys = std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16);
+  passTestStep("index keys");
   for (;;) {
     sizeTable(build, keys);
     if (partitionSlots_ <= kNarrowSlots) {

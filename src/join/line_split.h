@@ -7,10 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "model/line_feed.h"
 #include "model/tuple_list.h"
 #include "pool/worker_pool.h"
 
@@ -31,8 +28,9 @@ inline size_t stretchStart(const TupleRun& run, size_t bytes, size_t c) {
   if (c == 0) return 0;
   size_t from = c * bytes - 1;
   if (from >= run.size) return run.size + 1;
-  const void* nl = std::memchr(run.data + from, '\n', run.size - from);
-  return nl ? static_cast<size_t>(static_cast<const char*>(nl) - run.data) + 1 : run.size + 1;
+  const char* end = run.data + run.size;
+  const char* nl = findLineFeed(run.data + from, end);
+  return nl != end ? static_cast<size_t>(nl - run.data) + 1 : run.size + 1;
 }
 
 // The texts of stretch c, each but the last followed by a line feed; empty
@@ -50,22 +48,6 @@ inline std::string_view stretchLines(const TupleRun& run, size_t bytes, size_t c
   size_t end = stretchStart(run, bytes, c + 1);
   if (begin >= end) return {};
   return std::string_view(run.data + begin, end - 1 - begin);
-}
-
-// The first line feed in [p, end), or end. Tuple texts are short, so this
-// stays in line rather than calling a library search per text.
-inline const char* findLineFeed(const char* p, const char* end) {
-#ifdef __SSE2__
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\n') ++p;
-  return p;
 }
 
 // Calls f(text) for each text of `lines` (texts separated by line feeds; an

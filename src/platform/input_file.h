@@ -9,20 +9,26 @@
 #include "platform/status.h"
 
 // The bytes of an input, writable in place (line-end folding changes them)
-// and kept alive by `owner`: memory of the process's own for what was read,
-// or a private mapping of a regular file (internal/mapped_file.h), whose
-// pages the system's file cache holds until a byte is changed.
+// once makeWritable, where set, said yes, and kept alive by `owner`: memory of the process's own
+// for what was read, or a private mapping of a regular file (internal/mapped_file.h), whose pages
+// the system's file cache holds until a byte is changed.
 struct InputBytes {
   std::shared_ptr<void> owner;
   char* data = nullptr;
   size_t size = 0;
   // After a failure with kInputTooLarge: the bytes that were available.
   unsigned long long available = 0;
+  // Set where the bytes are read-only until asked (a mapping, so that a
+  // file larger than the memory the system commits maps all the same):
+  // makes them writable; false where the system refuses the memory that
+  // the changed pages would take. Empty where they are writable already.
+  std::function<bool()> makeWritable;
   // Set for a mapping, whose bytes are the file's for as long as the run
   // lasts: false once the file no longer looks as it did when it was
   // mapped, and the bytes may then be anything, zeros among them. The run
-  // asks it before its output takes the old one's place. Empty where the
-  // bytes are a copy, which the read checked once and for all.
+  // asks it before its output takes the old one's place; long scans learn
+  // it sooner (platform/input_change.h). Empty where the bytes are a copy,
+  // which the read checked once and for all.
   std::function<bool()> unchanged;
 };
 
@@ -38,13 +44,16 @@ struct FileIdentity {
 
 // Reads the whole file at `path` (a regular file, a pipe, a FIFO or a
 // device) into `bytes`, and says in `identity` which file it was. A regular
-// file is read in pieces through `parallel`, so that the first touch of the
-// memory it lands in is spread over the threads. Fails with kInputTooLarge
-// once the input would exceed the memory that the process may still take
-// (memory_room.h), rather than let it take all of it, and with kInputChanged
-// when the file changed while it was read: its size, its time of
-// modification or its time of change (of its inode: any write, or a time
-// set back by hand) differs after the read from before.
+// file is mapped, or, where the system cannot map it, read in pieces
+// through `parallel`, so that the first touch of the memory it lands in is
+// spread over the threads; a file of /proc or /sys, whose size is no size,
+// is read as a stream. Fails with kInputTooLarge once the input would
+// exceed the memory that the process may still take (memory_room.h),
+// rather than let it take all of it, and with kInputChanged when the file
+// changed while it was read: its size or its time of modification differs
+// after the read from before, or it holds bytes past its size. A change of
+// mode, owner, links or name is none: no byte read changes. No check sees
+// a rewrite that keeps the size and sets the time of modification back.
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity);
 

@@ -1,8 +1,13 @@
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include "platform/input_file.h"
 #include "platform/internal/input_file_parts.h"
@@ -33,7 +38,7 @@ Status readPiece(int fd, char* to, size_t n, off_t offset) {
 // it, so that its bytes take no memory of the process's own, else read in
 // pieces on the threads of `parallel`. The file must look at the end of
 // the run (mapped) or of the read as it did before: the same size, nothing
-// past it, the same times of modification and of change.
+// past it, the same time of modification.
 Status readRegular(int fd, const struct stat& before, const ParallelRun& parallel,
                    InputBytes& bytes) {
   const bool mapped = !testKnobs().readInput && mapRegularFile(fd, before, bytes).ok();
@@ -68,16 +73,44 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// A file of the kernel's own file systems whose bytes are made as it is
+// read (/proc, /sys and their kin): its size is no size (a page, or 0),
+// and it is read as a stream, as `cat` reads it.
+bool madeWhenRead(int fd) {
+#ifdef __linux__
+  // The file systems' magic numbers, as <linux/magic.h> has them.
+  constexpr unsigned long kMadeWhenRead[] = {
+      0x9fa0,      // proc
+      0x62656572,  // sysfs
+      0x64626720,  // debugfs
+      0x74726163,  // tracefs
+      0x73636673,  // securityfs
+      0x62656570,  // configfs
+      0x27e0eb,    // cgroup
+      0x63677270,  // cgroup2
+  };
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  for (unsigned long magic : kMadeWhenRead) {
+    if (static_cast<unsigned long>(system.f_type) == magic) return true;
+  }
+#else
+  (void)fd;
+#endif
+  return false;
+}
+
 }  // namespace
 
 // Here rather than beside the mapping, which the browser's build has not:
 // a file that is read is checked alike.
+// The inode's time of change is no part of it: a new mode, owner or link, or
+// a new file renamed over the old name, changes no byte of what was read.
 bool stillAsBefore(int fd, const struct stat& before) {
   char past;
   struct stat after;
   return ::pread(fd, &past, 1, before.st_size) == 0 && fstat(fd, &after) == 0 &&
-         after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
-         sameTime(after.st_ctim, before.st_ctim);
+         after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim);
 }
 
 void passTestGate(const char* gate) {
@@ -95,6 +128,13 @@ void passTestGate(const char* gate) {
   }
 }
 
+void passTestStep(const char* step) {
+  static std::atomic<bool> passed{false};
+  const TestKnobs& knobs = testKnobs();
+  if (*knobs.stepGate == '\0' || std::strcmp(step, knobs.gateStep) != 0) return;
+  if (!passed.exchange(true)) passTestGate(knobs.stepGate);
+}
+
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {
   int fd = -1;
@@ -107,7 +147,7 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
   }
   identity.device = info.st_dev;
   identity.inode = info.st_ino;
-  const bool regular = S_ISREG(info.st_mode) && info.st_size > 0;
+  const bool regular = S_ISREG(info.st_mode) && info.st_size > 0 && !madeWhenRead(fd);
   Status read = regular ? readRegular(fd, info, parallel, bytes) : readStream(fd, bytes);
   ::close(fd);
   return read;

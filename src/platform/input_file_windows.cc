@@ -7,6 +7,7 @@
 
 #include "platform/input_file.h"
 #include "platform/internal/input_file_parts.h"
+#include "platform/internal/input_watch.h"
 #include "platform/internal/windows_calls.h"
 #include "platform/memory_room.h"
 #include "platform/test_knobs.h"
@@ -75,6 +76,7 @@ class MappedView {
  public:
   MappedView() = default;
   ~MappedView() {
+    watch_.reset();
     if (data_ != nullptr) UnmapViewOfFile(data_);
     if (mapping_ != nullptr) CloseHandle(mapping_);
     if (file_ != nullptr) CloseHandle(file_);
@@ -100,7 +102,9 @@ class MappedView {
                                   static_cast<DWORD>(wide), nullptr);
     if (mapping_ == nullptr) return false;
     data_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_COPY, 0, 0, size));
-    return data_ != nullptr;
+    if (data_ == nullptr) return false;
+    watch_ = std::make_unique<InputWatch>([this] { return unchanged(); });
+    return true;
   }
   char* data() const { return data_; }
   size_t size() const { return size_; }
@@ -116,6 +120,7 @@ class MappedView {
   char* data_ = nullptr;
   size_t size_ = 0;
   unsigned long long written_ = 0;
+  std::unique_ptr<InputWatch> watch_;
 };
 
 // Maps a regular file of `size` bytes into `bytes`; false, touching
@@ -189,6 +194,8 @@ Status readStream(HANDLE file, InputBytes& bytes) {
 }  // namespace
 
 void passTestGate(const char*) {}
+
+void passTestStep(const char*) {}
 
 Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& bytes,
                      FileIdentity& identity) {

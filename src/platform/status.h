@@ -16,8 +16,8 @@
 // error code, both above zero), or one of the program's own codes, which
 // are below zero.
 enum ProgramError : int {
-  // The input file's size or time of change differs after the read from
-  // before, or a mapped input no longer looks as it did.
+  // The input file's size or time of modification differs after the read
+  // from before, or a mapped input no longer looks as it did.
   kInputChanged = -1,
   // The input holds more bytes than the system has memory available.
   kInputTooLarge = -2,

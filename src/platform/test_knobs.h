@@ -33,6 +33,11 @@ struct TestKnobs {
   // the old one's place, before the lines on standard error and the closing
   // text that follow.
   const char* commitGate = "";
+  // RELJOIN_TEST_STEP_GATE=STEP:FIFO: the same, the first time the run
+  // reaches the step named STEP (passTestStep), so that a test can change
+  // the input in the middle of a phase. Empty: no gate.
+  const char* gateStep = "";
+  const char* stepGate = "";
   // RELJOIN_TEST_READ_INPUT=1: a regular input file is read into memory of
   // the process's own, as where the system cannot map it.
   bool readInput = false;
@@ -47,6 +52,14 @@ const TestKnobs& testKnobs();
 // The handshake of a gate above: writes one byte to the FIFO `gate`, then
 // waits to read one from it. Nothing where `gate` is empty (and on Windows).
 void passTestGate(const char* gate);
+
+// Passes the step gate above when `step` is the one that it names, once in
+// the run; nothing otherwise. The steps: "line scan" (the line ends folded,
+// the clean lines not yet found), "parsing" (the blocks not yet read),
+// "index keys" (an index has noted where its texts start, and has not yet
+// looked at them again), "rows" (the indexes built, no row made). Nothing
+// on Windows.
+void passTestStep(const char* step);
 
 // True when one more thread may start under RELJOIN_TEST_THREAD_STARTS (and
 // counts it); always true without the knob.

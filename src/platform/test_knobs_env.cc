@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/test_knobs.h"
 
@@ -31,6 +33,14 @@ TestKnobs fromEnvironment() {
   if (const char* gate = std::getenv("RELJOIN_TEST_READ_GATE")) knobs.readGate = gate;
   if (const char* gate = std::getenv("RELJOIN_TEST_END_GATE")) knobs.endGate = gate;
   if (const char* gate = std::getenv("RELJOIN_TEST_COMMIT_GATE")) knobs.commitGate = gate;
+  if (const char* gate = std::getenv("RELJOIN_TEST_STEP_GATE")) {
+    // Kept for the whole run, as the environment's own texts are.
+    static const std::string step(gate, std::strcspn(gate, ":"));
+    if (gate[step.size()] == ':') {
+      knobs.gateStep = step.c_str();
+      knobs.stepGate = gate + step.size() + 1;
+    }
+  }
   knobs.readInput = number("RELJOIN_TEST_READ_INPUT") == 1;
   const char* after = std::getenv("RELJOIN_TEST_PROGRESS_AFTER_MS");
   if (after != nullptr && *after >= '0' && *after <= '9') {

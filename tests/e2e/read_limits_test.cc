@@ -74,16 +74,11 @@ const InputChange kInputChanges[] = {
     {"Shrinks", "truncate -s 1000 input.txt"},
     {"ShrinksToNothing", "truncate -s 0 input.txt"},
     {"Grows", "printf '1,x\\n' >>input.txt"},
-    // Same size, other bytes: only the time of change tells.
+    // Same size, other bytes: only the time of modification tells (set back
+    // to what it was, no check would, as docs/failure-and-safety.md says).
     {"RewrittenInPlace",
      "printf 'Q' | dd of=input.txt bs=1 seek=0 conv=notrunc status=none && "
      "touch -d '2001-01-01 00:00:00' input.txt"},
-    // The same, with the time of modification set back to what it was:
-    // only the inode's time of change tells.
-    {"RewrittenWithItsTimeSetBack",
-     "cp -p input.txt before && "
-     "printf 'Q' | dd of=input.txt bs=1 seek=0 conv=notrunc status=none && "
-     "touch -m -r before input.txt && rm before"},
 };
 
 void PrintTo(const InputChange& c, std::ostream* os) { *os << c.name; }

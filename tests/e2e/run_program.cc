@@ -32,6 +32,19 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
   return argv;
 }
 
+// Waits up to `ms` milliseconds for `pid` to end, then kills it. A system
+// without pidfd_open has no bound.
+void killAfter(pid_t pid, long long ms) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return;
+  pollfd ended{fd, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&ended, 1, static_cast<int>(ms))) < 0 && errno == EINTR) {
+  }
+  if (ready == 0) kill(pid, SIGKILL);
+  close(fd);
+}
+
 int statusOf(int raw) {
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
@@ -251,6 +264,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     }
     close(outPipe[0]);
   }
+  if (setup.killAfterMs > 0) killAfter(pid, setup.killAfterMs);
   int raw = 0;
   while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }

@@ -48,6 +48,10 @@ struct RunSetup {
   // the gate then opens, so that a program which the signal did not end
   // goes on. A program that ends without reaching the gate is waited for.
   std::string signalAtGate;
+  // A program that has not ended this many milliseconds after it started
+  // is killed (status 137), so that a hang fails its test rather than
+  // stall the suite. 0: no bound.
+  long long killAfterMs = 0;
 };
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,

@@ -43,6 +43,9 @@ const FoldCase kFoldCases[] = {
     {"PairAtAPieceStart", 3 * kPiece, {{2 * kPiece, "\r\n"}, {kPiece, "\r\n"}}},
     {"CrAtTheVeryEnd", 2 * kPiece + 1, {{2 * kPiece, "\r"}}},
     {"PairsEverywhere", 2 * kPiece + 7, {}},
+    {"OnePieceWithAPair", 50, {{20, "\r\n"}}},
+    {"OnePieceWithALoneCr", 50, {{20, "\rx"}}},
+    {"LoneCrsOnly", 2 * kPiece + 10, {{kPiece - 1, "\rx"}, {10, "\rx"}, {kPiece + 3, "\r"}}},
 };
 
 void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
@@ -59,8 +62,16 @@ TEST_P(FoldTest, PiecesGiveWhatOnePassGives) {
   for (const auto& [at, bytes] : c.bytes) text.replace(at, bytes.size(), bytes);
   const std::string expected = folded(text);
   std::string copy = text;
-  copy.resize(foldLineEnds(copy.data(), copy.size(), backwards));
+  // Asked once before the first byte is written, and only when one is: a
+  // mapped input stays read-only where nothing folds.
+  int asked = 0;
+  const auto beforeWriting = [&] {
+    ++asked;
+    EXPECT_TRUE(copy == text) << "a byte was written before the fold asked to write";
+  };
+  copy.resize(foldLineEnds(copy.data(), copy.size(), backwards, beforeWriting));
   EXPECT_TRUE(copy == expected) << "the pieces fold otherwise than one pass";
+  EXPECT_EQ(asked, expected == text ? 0 : 1);
   copy = text;
   copy.resize(foldLineEnds(copy.data(), copy.size()));
   EXPECT_TRUE(copy == expected) << "one pass folds otherwise than the reference";

@@ -16,11 +16,11 @@ struct stat;  // <sys/stat.h>
 // (line-end folding) copies only the page that it changes. Another
 // process that shrinks the file meanwhile would turn a read of the part
 // that vanished into a fatal SIGBUS; instead, the handler maps zero pages
-// over that part, notes it, and the read goes on. The run must therefore
-// ask bytes.unchanged() before it lets its output stand: false once a part
-// vanished, or once the file's size, time of modification or time of
-// change differs from `before` (another process wrote to it, and a page
-// not yet read would show that write).
+// over that part, notes it (for inputCheckpoint(), platform/input_change.h,
+// too), and the read goes on. The run must therefore ask bytes.unchanged()
+// before it lets its output stand: false once a part vanished, or once the
+// file's size or time of modification differs from `before` (another
+// process wrote to it, and a page not yet read would show that write).
 
 // Maps the first before.st_size bytes of the file open at `fd`, whose
 // fstat gave `before`, into `bytes`, which then keeps a descriptor of its
@@ -30,8 +30,8 @@ struct stat;  // <sys/stat.h>
 Status mapRegularFile(int fd, const struct stat& before, InputBytes& bytes);
 
 // True when the file open at `fd` still looks as `before` says: the same
-// size and nothing past it, the same times of modification and of change
-// (of its inode: any write, or a time set back by hand).
+// size and nothing past it, the same time of modification. The inode's
+// time of change is left out: it moves with a new mode, owner or link too.
 bool stillAsBefore(int fd, const struct stat& before);
 
 // Mappings that may be live at once; a further one fails with ENFILE.
