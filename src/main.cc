@@ -22,7 +22,6 @@
 #include "platform/console.h"
 #include "platform/input_file.h"
 #include "platform/memory_budget.h"
-#include "platform/memory_room.h"
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
@@ -109,8 +108,10 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   // never costs the output file its earlier content.
   runStats();
   // Past a memory cgroup's limit the system would kill the run without a
-  // word; within the budget it fails as out of memory instead.
-  setLargeBlockBudget(roomBeforeKillBytes());
+  // word, and memory that other processes take meanwhile is gone: each
+  // large block must fit in the room as it is then, or the run fails as out
+  // of memory, naming the figure.
+  followMemoryRoom();
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   InputBytes bytes;
   FileIdentity inputIdentity;
@@ -204,5 +205,6 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   } catch (const std::bad_alloc&) {
   }
   return fail("out of memory joining input file '" + shownOnError(input.shown) +
-              "' into output file '" + shownOnError(output.shown) + "'");
+              "' into output file '" + shownOnError(output.shown) + "'" +
+              outOfMemoryReason(lastMemoryRefusal()));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/memory_room.h"
 #include "platform/parallel_run.h"
 #include "platform/status.h"
 
@@ -16,8 +17,10 @@ struct InputBytes {
   std::shared_ptr<void> owner;
   char* data = nullptr;
   size_t size = 0;
-  // After a failure with kInputTooLarge: the bytes that were available.
+  // After a failure with kInputTooLarge: the bytes that the run could hold,
+  // and the limit that set them.
   unsigned long long available = 0;
+  MemoryRoom limitedBy{~0ull, MemoryLimit::kSystem, 0, false};
   // Set for a mapping, whose bytes are the file's for as long as the run
   // lasts: false once the file no longer looks as it did when it was
   // mapped, and the bytes may then be anything, zeros among them. The run

@@ -193,6 +193,10 @@ unsigned long long cgroupRoom(unsigned long long limit, unsigned long long usage
   return limit > used ? limit - used : 0;
 }
 
+unsigned long long roomPastMargin(unsigned long long room, unsigned long long margin) {
+  return room > margin ? room - margin : 0;
+}
+
 std::optional<int> cpuMaxProcessors(std::string_view cpuMax) {
   const std::vector<std::string_view> words = wordsOf(cpuMax);
   if (words.size() != 2 || words[0] == "max") return std::nullopt;

@@ -18,6 +18,7 @@
 #include "platform/internal/process_times.h"
 #include "platform/internal/signal_cleanup.h"
 #include "platform/internal/windows_calls.h"
+#include "platform/memory_budget.h"
 #include "platform/memory_room.h"
 #include "platform/pause.h"
 #include "platform/shown_line.h"
@@ -181,16 +182,23 @@ int usableProcessors() {
 int threadsWithinAddressSpace(int threads) { return threads < 1 ? 1 : threads; }
 
 // A job object's memory limit makes allocations fail rather than end the
-// process, so the physical memory available is the whole bound.
-unsigned long long availableMemoryBytes() {
-  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
+// process, so the physical memory available, less the margin, is the whole
+// bound.
+MemoryRoom memoryRoom() {
+  if (testKnobs().memoryBytes != 0) {
+    const unsigned long long taken = takenFromBudget();
+    const unsigned long long most = testKnobs().memoryBytes;
+    return MemoryRoom{most > taken ? most - taken : 0, MemoryLimit::kSystem, 0, true};
+  }
   MEMORYSTATUSEX status;
   status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return ~0ull;
-  return status.ullAvailPhys;
+  if (!GlobalMemoryStatusEx(&status)) return MemoryRoom();
+  const unsigned long long margin = status.ullTotalPhys / kSystemMarginDivisor;
+  return MemoryRoom{status.ullAvailPhys > margin ? status.ullAvailPhys - margin : 0,
+                    MemoryLimit::kSystem, status.ullTotalPhys, false};
 }
 
-unsigned long long roomBeforeKillBytes() { return ~0ull; }
+unsigned long long availableMemoryBytes() { return memoryRoom().bytes; }
 
 unsigned long long addressSpaceRoomBytes() { return ~0ull; }
 

@@ -340,7 +340,9 @@ const CgroupCase kCgroupCases[] = {
     {"InputLargerThanTheRoom", [] { return largeInput(2900000); }, 40 * kMiB, ""},
     // The input fits, its indexes do not.
     {"IndexesLargerThanTheRoom", indexHeavyInput, 24 * kMiB,
-     "reljoin: out of memory joining input file 'input.txt' into output file 'output.txt'\n"},
+     "reljoin: out of memory joining input file 'input\\.txt' into output file 'output\\.txt': it "
+     "needs more than the [0-9]+ MiB of memory that the memory cgroup's limit of 24 MiB leaves "
+     "the run\n"},
     {"RunThatFits", [] { return largeInput(); }, 64 * kMiB, ""},
 };
 

@@ -60,6 +60,9 @@ std::optional<unsigned long long> statLine(std::string_view stat, std::string_vi
 unsigned long long cgroupRoom(unsigned long long limit, unsigned long long usage,
                               unsigned long long inactiveFile);
 
+// `room` less `margin`, 0 where the margin takes it all.
+unsigned long long roomPastMargin(unsigned long long room, unsigned long long margin);
+
 // The processors that a cgroup's CPU quota amounts to, rounded up, at least
 // 1: from v2 cpu.max ("QUOTA PERIOD"; "max PERIOD" is no quota), or from
 // v1 cpu.cfs_quota_us and cpu.cfs_period_us (a quota of -1 is none).
