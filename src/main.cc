@@ -22,9 +22,11 @@
 #include "platform/console.h"
 #include "platform/input_file.h"
 #include "platform/memory_budget.h"
+#include "platform/memory_room.h"
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
+#include "platform/reread_watch.h"
 #include "platform/run_stats.h"
 #include "platform/signals.h"
 #include "platform/status.h"
@@ -127,6 +129,15 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
     }
     return fail("cannot open output file '" + outputPath + "': " + opened.text());
   }
+  // A mapped input whose pages memory cannot hold is read from the disk
+  // again at every touch: the run ends rather than thrash for hours.
+  std::optional<RereadWatch> rereads;
+  if (bytes.unchanged) {
+    rereads.emplace(bytes.size, [&inputPath, &outputPath](unsigned timesOver) {
+      return "out of memory joining input file '" + inputPath + "' into output file '" +
+             outputPath + "'" + rereadReason(timesOver, memoryRoom());
+    });
+  }
   InputText inpf = prepareInput(bytes, *pool, &reading);
   // Folding and the line scan have been over every byte: a change from
   // before them stops the run before it says a word.
@@ -150,6 +161,7 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   if (inputChanged(bytes)) {
     return fail(inputFailureText(inputPath, Status::Error(kInputChanged), bytes));
   }
+  if (rereads) rereads->stop();
   // Only a complete output file takes the place of the old one.
   Status written = outf.status();
   if (written.ok()) written = outputFile.commit();

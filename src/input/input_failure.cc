@@ -37,6 +37,14 @@ std::string outOfMemoryReason(const MemoryRefusal& refusal) {
   return ": it needs more than " + memoryLimitText(refusal.mayHold, refusal.room);
 }
 
+std::string rereadReason(unsigned timesOver, const MemoryRoom& room) {
+  const std::string where = room.limit == MemoryLimit::kCgroup
+                                ? "the memory cgroup's limit of " + figure(room.limitBytes)
+                                : std::string("the system's memory");
+  return ": the input's pages were read from the disk " + std::to_string(timesOver) +
+         " times over, as " + where + " cannot hold them beside the run's own memory";
+}
+
 std::string inputFailureText(const std::string& shown, const Status& failure,
                              const InputBytes& bytes) {
   if (failure.code() == kInputChanged)

@@ -23,4 +23,9 @@ std::string memoryLimitText(unsigned long long bytes, const MemoryRoom& room);
 // nothing was refused.
 std::string outOfMemoryReason(const MemoryRefusal& refusal);
 
+// What follows "out of memory joining ..." when a mapped input's pages
+// were read from the disk `timesOver` times over (reread_watch.h), with
+// the room as it is then.
+std::string rereadReason(unsigned timesOver, const MemoryRoom& room);
+
 #endif  // RELJOIN_INPUT_INPUT_FAILURE_H_

@@ -41,13 +41,13 @@ unsigned long long unwrittenBytes(unsigned long long now) {
   return since > grown ? since - grown : 0;
 }
 
-// True when `bytes` more fit in the room as it is now.
-bool fitsInRoom(size_t bytes, unsigned long long now) {
+// True when `bytes` more, `times` over, fit in the room as it is now.
+bool fitsInRoom(size_t bytes, unsigned long long now, unsigned times) {
   const MemoryRoom room = memoryRoom();
   if (room.bytes == ~0ull) return true;
   const unsigned long long unwritten = room.countsTaken ? 0 : unwrittenBytes(now);
   const unsigned long long left = room.bytes - std::min(room.bytes, unwritten);
-  if (bytes <= left) return true;
+  if (bytes <= left / times) return true;
   MemoryRefusal r;
   r.asked = bytes;
   r.mayHold = now + left;
@@ -66,11 +66,13 @@ void followMemoryRoom() {
   following.store(true);
 }
 
-bool takeFromBudget(size_t bytes) {
+namespace {
+
+bool take(size_t bytes, unsigned roomTimes) {
   const unsigned long long most = budget.load(std::memory_order_relaxed);
   unsigned long long now = taken.load(std::memory_order_relaxed);
   if (bytes >= kRoomCheckBytes && following.load(std::memory_order_relaxed) &&
-      !fitsInRoom(bytes, now)) {
+      !fitsInRoom(bytes, now, roomTimes)) {
     return false;
   }
   do {
@@ -84,6 +86,12 @@ bool takeFromBudget(size_t bytes) {
   } while (!taken.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
   return true;
 }
+
+}  // namespace
+
+bool takeFromBudget(size_t bytes) { return take(bytes, 1); }
+
+bool takeStepFromBudget(size_t bytes) { return take(bytes, 2); }
 
 void giveBackToBudget(size_t bytes) { taken.fetch_sub(bytes, std::memory_order_relaxed); }
 

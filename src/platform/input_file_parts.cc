@@ -24,7 +24,7 @@ class StreamBlock {
   // refuses.
   bool resize(size_t bytes) {
     const size_t before = pages_.size();
-    if (bytes > before && !takeFromBudget(bytes - before)) {
+    if (bytes > before && !takeStepFromBudget(bytes - before)) {
       if (lastMemoryRefusal().room.limit != MemoryLimit::kNone) return false;
       throw std::bad_alloc();
     }
@@ -116,8 +116,8 @@ Status readToEnd(unsigned long long limit,
   for (;;) {
     if (filled > limit) return tooLarge(limit, bytes);
     if (filled == block->size()) {
-      // Where the room is less than a step, halves of it are tried, which
-      // take the read to within a first step of the room.
+      // Where half the room is less than a step, halves of the step are
+      // tried, down to a first step.
       size_t step = std::min(std::max(kFirstStreamBytes, filled / 2), most - filled);
       while (!block->resize(filled + step)) {
         step /= 2;

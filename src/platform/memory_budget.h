@@ -28,6 +28,13 @@ void followMemoryRoom();
 // nothing, when they do not fit in what is left of the budget.
 bool takeFromBudget(size_t bytes);
 
+// takeFromBudget for a step of a block that grows by steps of its own
+// choosing (a stream's bytes): a step that the room is checked for must fit
+// in half of it, so that the other half stays for what other processes
+// take while the step is written, and a block that grows without end
+// stops within a step of the room.
+bool takeStepFromBudget(size_t bytes);
+
 // Counts `bytes` taken earlier as given back.
 void giveBackToBudget(size_t bytes);
 

@@ -21,6 +21,7 @@
 #include "platform/memory_budget.h"
 #include "platform/memory_room.h"
 #include "platform/pause.h"
+#include "platform/reread_watch.h"
 #include "platform/shown_line.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -342,3 +343,14 @@ void eraseShownLineForEnding() {
 void installSignalHandling() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 void ignoreBrokenPipe() {}
+
+// No count of the bytes read from the disk to watch.
+struct RereadWatch::State {};
+
+RereadWatch::RereadWatch(unsigned long long /*inputBytes*/,
+                         std::function<std::string(unsigned)> /*message*/)
+    : state_(new State) {}
+
+RereadWatch::~RereadWatch() { delete state_; }
+
+void RereadWatch::stop() {}
