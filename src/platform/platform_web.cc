@@ -182,7 +182,7 @@ void OutputFile::release() {
 struct RereadWatch::State {};
 
 RereadWatch::RereadWatch(unsigned long long /*inputBytes*/,
-                         std::function<std::string(unsigned)> /*message*/)
+                         const std::function<std::string(unsigned)>& /*message*/)
     : state_(new State) {}
 
 RereadWatch::~RereadWatch() { delete state_; }

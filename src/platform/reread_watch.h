@@ -13,14 +13,21 @@
 // the disk, and once that passes kRereadTimes the input's size (and
 // kRereadSlackBytes), it removes the unfinished output and ends the
 // process with status 2 and the line that `message` gives for the times
-// over that the input was read ("reljoin: " and the line end added). Only
+// over that the input was read ("reljoin: " and the line end added). An
+// input of less than kRereadLeastBytes is not watched: reading it again
+// costs little, and a run of a small input starts no thread for it. Only
 // POSIX tells the figure; elsewhere the watch does nothing.
+//
+// Eight times: a run makes a few passes over its input (line ends, the
+// clean lines, the blocks, the rows), and where memory holds only part of
+// it, each pass may read it again; twice that is no pass any more.
 constexpr unsigned kRereadTimes = 8;
 constexpr unsigned long long kRereadSlackBytes = 64ull << 20;
+constexpr unsigned long long kRereadLeastBytes = 1ull << 20;
 
 class RereadWatch {
  public:
-  RereadWatch(unsigned long long inputBytes, std::function<std::string(unsigned)> message);
+  RereadWatch(unsigned long long inputBytes, const std::function<std::string(unsigned)>& message);
   // Stops the watch, waiting for its thread.
   ~RereadWatch();
   RereadWatch(const RereadWatch&) = delete;

@@ -44,8 +44,9 @@ struct RereadWatch::State {
 };
 
 RereadWatch::RereadWatch(unsigned long long inputBytes,
-                         std::function<std::string(unsigned)> message)
+                         const std::function<std::string(unsigned)>& message)
     : state_(new State) {
+  if (inputBytes < kRereadLeastBytes) return;
   const unsigned long long before = bytesReadFromDisk();
   const unsigned long long most = inputBytes * kRereadTimes + kRereadSlackBytes;
   State* state = state_;
@@ -58,7 +59,7 @@ RereadWatch::RereadWatch(unsigned long long inputBytes,
         if (read <= most) continue;
         // Holding the lock, so that stop() cannot return meanwhile: the
         // output never takes the old one's place after this.
-        const unsigned over = static_cast<unsigned>(read / (inputBytes == 0 ? 1 : inputBytes));
+        const unsigned over = static_cast<unsigned>(read / inputBytes);
         const std::string line = "reljoin: " + message(over) + "\n";
         removeUnfinishedOutput();
         eraseShownLineForEnding();
