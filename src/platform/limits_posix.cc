@@ -116,6 +116,12 @@ std::optional<unsigned long long> numberIn(const std::string& path) {
   return cgroupNumber(text);
 }
 
+// The lines of memory.stat that tell the file cache's pages, inactive and
+// active. Dirty ones among them (the output on its way to the disk) count
+// as well: the system writes them back when the cgroup needs their room.
+constexpr const char* kV1FileLines[] = {"total_inactive_file", "total_active_file"};
+constexpr const char* kV2FileLines[] = {"inactive_file", "active_file"};
+
 // The memory cgroups do not move while a run lasts: found once.
 const CgroupFolders& memoryCgroups() {
   static const CgroupFolders folders = cgroupFoldersOf("memory");
@@ -128,7 +134,9 @@ MemoryRoom cgroupsRoom() {
   const CgroupFolders& cgroups = memoryCgroups();
   const char* limitFile = cgroups.unified ? "/memory.max" : "/memory.limit_in_bytes";
   const char* usageFile = cgroups.unified ? "/memory.current" : "/memory.usage_in_bytes";
-  const char* inactiveLine = cgroups.unified ? "inactive_file" : "total_inactive_file";
+  // The file cache's pages, which the system takes back before it kills;
+  // the input's among them, whose loss the re-read watch sees.
+  const char* const* lines = cgroups.unified ? kV2FileLines : kV1FileLines;
   MemoryRoom least;
   for (const std::string& folder : cgroups.folders) {
     std::string text;
@@ -136,12 +144,14 @@ MemoryRoom cgroupsRoom() {
     const std::optional<unsigned long long> limit = cgroupMemoryLimit(text);
     if (!limit) continue;
     const std::optional<unsigned long long> usage = numberIn(folder + usageFile);
-    std::optional<unsigned long long> inactive;
-    if (readSystemFile(folder + "/memory.stat", text)) inactive = statLine(text, inactiveLine);
+    unsigned long long file = 0;
+    if (readSystemFile(folder + "/memory.stat", text)) {
+      file = statLine(text, lines[0]).value_or(0) + statLine(text, lines[1]).value_or(0);
+    }
     const unsigned long long reserve =
         std::max(*limit / kCgroupReserveDivisor, kCgroupReserveLeast);
     const unsigned long long room =
-        roomPastMargin(cgroupRoom(*limit, usage.value_or(0), inactive.value_or(0)), reserve);
+        roomPastMargin(cgroupRoom(*limit, usage.value_or(0), file), reserve);
     if (room < least.bytes) least = MemoryRoom{room, MemoryLimit::kCgroup, *limit};
   }
   return least;

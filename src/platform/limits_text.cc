@@ -188,8 +188,8 @@ std::optional<unsigned long long> statLine(std::string_view stat, std::string_vi
 }
 
 unsigned long long cgroupRoom(unsigned long long limit, unsigned long long usage,
-                              unsigned long long inactiveFile) {
-  const unsigned long long used = usage - (inactiveFile < usage ? inactiveFile : usage);
+                              unsigned long long filePages) {
+  const unsigned long long used = usage - (filePages < usage ? filePages : usage);
   return limit > used ? limit - used : 0;
 }
 
