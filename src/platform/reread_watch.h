@@ -18,12 +18,14 @@
 // costs little, and a run of a small input starts no thread for it. Only
 // POSIX tells the figure; elsewhere the watch does nothing.
 //
-// Thirty-two times: a run makes a few passes over its input (line ends, the
+// Sixteen times: a run makes a few passes over its input (line ends, the
 // clean lines, the blocks, the rows), and where memory holds only part of
 // it, each pass may read it again, with the system's read-ahead besides;
-// runs that share a cgroup and end well were seen to read it up to 23 times
-// over, where runs that thrash read it hundreds of times.
-constexpr unsigned kRereadTimes = 32;
+// runs that shared a cgroup and ended well were seen to read it up to 15
+// times over, runs that thrash read it hundreds of times. A higher bar
+// only lets runs that thrash together hold each other back for longer,
+// where ending some of them early lets the others finish.
+constexpr unsigned kRereadTimes = 16;
 constexpr unsigned long long kRereadSlackBytes = 64ull << 20;
 constexpr unsigned long long kRereadLeastBytes = 1ull << 20;
 
