@@ -118,7 +118,8 @@ Status readToEnd(unsigned long long limit,
     if (filled == block->size()) {
       // Where half the room is less than a step, halves of the step are
       // tried, down to a first step.
-      size_t step = std::min(std::max(kFirstStreamBytes, filled / 2), most - filled);
+      size_t step =
+          std::min({std::max(kFirstStreamBytes, filled / 2), kMostStreamStepBytes, most - filled});
       while (!block->resize(filled + step)) {
         step /= 2;
         if (step >= kFirstStreamBytes) continue;

@@ -58,6 +58,11 @@ Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& pa
 // call to the system); public so that tests place their limits about it.
 constexpr size_t kFirstStreamBytes = size_t{1} << 20;
 
+// The most it grows by at once: the room is asked again before each step,
+// and what other processes take while one step is written is what the
+// room's other half and its reserve must hold.
+constexpr size_t kMostStreamStepBytes = size_t{256} << 20;
+
 // Reads a pipe, a FIFO, a device, or a file whose size the system does not
 // tell to its end, with readSome(to, room, &got) giving at most `room`
 // bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed
