@@ -27,6 +27,7 @@
 #include "platform/output_file.h"
 #include "platform/pause.h"
 #include "platform/program_entry.h"
+#include "platform/reread_watch.h"
 #include "platform/run_stats.h"
 #include "platform/signals.h"
 #include "platform/status.h"
@@ -129,8 +130,10 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   // never costs the output file its earlier content.
   runStats();
   // Past a memory cgroup's limit the system would kill the run without a
-  // word; within the budget it fails as out of memory instead.
-  setLargeBlockBudget(roomBeforeKillBytes());
+  // word, and memory that other processes take meanwhile is gone: each
+  // large block must fit in the room as it is then, or the run fails as out
+  // of memory, naming the figure.
+  followMemoryRoom();
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
   InputBytes bytes;
   FileIdentity inputIdentity;
@@ -145,6 +148,15 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
                   "' are the same file; nothing written");
     }
     return fail("cannot open output file '" + outputPath + "': " + opened.text());
+  }
+  // A mapped input whose pages memory cannot hold is read from the disk
+  // again at every touch: the run ends rather than thrash for hours.
+  std::optional<RereadWatch> rereads;
+  if (bytes.unchanged) {
+    rereads.emplace(bytes.size, [&inputPath, &outputPath](unsigned timesOver) {
+      return "out of memory joining input file '" + inputPath + "' into output file '" +
+             outputPath + "'" + rereadReason(timesOver, memoryRoom());
+    });
   }
   InputText inpf = prepareInput(bytes, *pool, &reading);
   // Folding and the line scan have been over every byte: a change from
@@ -169,6 +181,7 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   if (inputChanged(bytes)) {
     return fail(inputFailureText(inputPath, Status::Error(kInputChanged), bytes));
   }
+  if (rereads) rereads->stop();
   // Only a complete output file takes the place of the old one.
   Status written = outf.status();
   if (written.ok()) written = outputFile.commit();
@@ -230,5 +243,6 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
   } catch (const std::bad_alloc&) {
   }
   return fail("out of memory joining input file '" + shownOnError(input.shown) +
-              "' into output file '" + shownOnError(output.shown) + "'");
+              "' into output file '" + shownOnError(output.shown) + "'" +
+              outOfMemoryReason(lastMemoryRefusal()));
 }

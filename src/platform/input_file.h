@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/memory_room.h"
 #include "platform/parallel_run.h"
 #include "platform/status.h"
 
@@ -16,8 +17,10 @@ struct InputBytes {
   std::shared_ptr<void> owner;
   char* data = nullptr;
   size_t size = 0;
-  // After a failure with kInputTooLarge: the bytes that were available.
+  // After a failure with kInputTooLarge: the bytes that the run could hold,
+  // and the limit that set them.
   unsigned long long available = 0;
+  MemoryRoom limitedBy{~0ull, MemoryLimit::kSystem, 0, false};
   // Set where the bytes are read-only until asked (a mapping, so that a
   // file larger than the memory the system commits maps all the same):
   // makes them writable; false where the system refuses the memory that

@@ -26,6 +26,7 @@
 
 #include "platform/cpu_count.h"
 #include "platform/internal/limits_text.h"
+#include "platform/memory_budget.h"
 #include "platform/memory_room.h"
 #include "platform/test_knobs.h"
 #include "platform/thread_room.h"
@@ -82,19 +83,31 @@ CgroupFolders cgroupFoldersOf(const char* controller) {
 
 constexpr unsigned long long kNoLimit = ~0ull;
 
-unsigned long long systemAvailable() {
+// The memory the system has available less its margin, and its whole
+// memory.
+MemoryRoom systemRoom() {
+  MemoryRoom room;
+  room.limit = MemoryLimit::kSystem;
   std::string meminfo;
+  std::optional<unsigned long long> available;
+  std::optional<unsigned long long> total;
   if (readSystemFile("/proc/meminfo", meminfo)) {
-    if (const std::optional<unsigned long long> bytes = kibLineBytes(meminfo, "MemAvailable")) {
-      return *bytes;
-    }
+    available = kibLineBytes(meminfo, "MemAvailable");
+    total = kibLineBytes(meminfo, "MemTotal");
   }
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0) {
-    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+  if (!available && pageSize > 0) {
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    if (pages > 0) available = static_cast<unsigned long long>(pages) * pageSize;
   }
-  return kNoLimit;
+  if (!total && pageSize > 0) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    if (pages > 0) total = static_cast<unsigned long long>(pages) * pageSize;
+  }
+  if (!available) return MemoryRoom();
+  room.limitBytes = total.value_or(0);
+  room.bytes = roomPastMargin(*available, room.limitBytes / kSystemMarginDivisor);
+  return room;
 }
 
 std::optional<unsigned long long> numberIn(const std::string& path) {
@@ -103,45 +116,70 @@ std::optional<unsigned long long> numberIn(const std::string& path) {
   return cgroupNumber(text);
 }
 
-unsigned long long cgroupsRoomWhole() {
-  const CgroupFolders cgroups = cgroupFoldersOf("memory");
+// The lines of memory.stat that tell the file cache's pages, inactive and
+// active. Dirty ones among them (the output on its way to the disk) count
+// as well: the system writes them back when the cgroup needs their room.
+constexpr const char* kV1FileLines[] = {"total_inactive_file", "total_active_file"};
+constexpr const char* kV2FileLines[] = {"inactive_file", "active_file"};
+
+// The memory cgroups do not move while a run lasts: found once.
+const CgroupFolders& memoryCgroups() {
+  static const CgroupFolders folders = cgroupFoldersOf("memory");
+  return folders;
+}
+
+// The least room that the process's memory cgroup and those above it
+// leave, a parent's limit binding its children too, each less its reserve.
+MemoryRoom cgroupsRoom() {
+  const CgroupFolders& cgroups = memoryCgroups();
   const char* limitFile = cgroups.unified ? "/memory.max" : "/memory.limit_in_bytes";
   const char* usageFile = cgroups.unified ? "/memory.current" : "/memory.usage_in_bytes";
-  const char* inactiveLine = cgroups.unified ? "inactive_file" : "total_inactive_file";
-  unsigned long long room = kNoLimit;
+  // The file cache's pages, which the system takes back before it kills;
+  // the input's among them, whose loss the re-read watch sees.
+  const char* const* lines = cgroups.unified ? kV2FileLines : kV1FileLines;
+  MemoryRoom least;
   for (const std::string& folder : cgroups.folders) {
     std::string text;
     if (!readSystemFile(folder + limitFile, text)) continue;
     const std::optional<unsigned long long> limit = cgroupMemoryLimit(text);
     if (!limit) continue;
     const std::optional<unsigned long long> usage = numberIn(folder + usageFile);
-    std::optional<unsigned long long> inactive;
-    if (readSystemFile(folder + "/memory.stat", text)) inactive = statLine(text, inactiveLine);
-    room = std::min(room, cgroupRoom(*limit, usage.value_or(0), inactive.value_or(0)));
+    unsigned long long file = 0;
+    if (readSystemFile(folder + "/memory.stat", text)) {
+      file = statLine(text, lines[0]).value_or(0) + statLine(text, lines[1]).value_or(0);
+    }
+    const unsigned long long reserve =
+        std::max(*limit / kCgroupReserveDivisor, kCgroupReserveLeast);
+    const unsigned long long room =
+        roomPastMargin(cgroupRoom(*limit, usage.value_or(0), file), reserve);
+    if (room < least.bytes) least = MemoryRoom{room, MemoryLimit::kCgroup, *limit};
+  }
+  return least;
+}
+
+MemoryRoom least(const MemoryRoom& a, const MemoryRoom& b) { return b.bytes < a.bytes ? b : a; }
+
+}  // namespace
+
+MemoryRoom memoryRoom() {
+  MemoryRoom room;
+  if (testKnobs().memoryBytes != 0) {
+    const unsigned long long taken = takenFromBudget();
+    room = MemoryRoom{roomPastMargin(testKnobs().memoryBytes, taken), MemoryLimit::kSystem, 0};
+    room.countsTaken = true;
+    return room;
+  }
+  room = least(systemRoom(), cgroupsRoom());
+  const unsigned long long addressSpace = addressSpaceRoomBytes();
+  if (addressSpace < room.bytes) {
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    room = MemoryRoom{addressSpace, MemoryLimit::kAddressSpace, limit.rlim_cur};
   }
   return room;
 }
 
-// The least room that the process's memory cgroup and those above it
-// leave, a parent's limit binding its children too, less what a run needs
-// beside its large blocks (its threads' stacks and heaps, the output on its
-// way to the disk), which the large blocks' budget does not count: a sixteenth,
-// and at least 8 MiB.
-unsigned long long cgroupsRoom() {
-  const unsigned long long room = cgroupsRoomWhole();
-  if (room == kNoLimit) return room;
-  const unsigned long long reserve = std::max(room / 16, 8ull << 20);
-  return room > reserve ? room - reserve : 0;
-}
-
-}  // namespace
-
-unsigned long long availableMemoryBytes() {
-  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
-  return std::min({systemAvailable(), addressSpaceRoomBytes(), cgroupsRoom()});
-}
-
-unsigned long long roomBeforeKillBytes() { return cgroupsRoom(); }
+unsigned long long availableMemoryBytes() { return memoryRoom().bytes; }
 
 // What the process has mapped counts: its code, its libraries, its threads'
 // stacks and heaps.

@@ -188,9 +188,13 @@ std::optional<unsigned long long> statLine(std::string_view stat, std::string_vi
 }
 
 unsigned long long cgroupRoom(unsigned long long limit, unsigned long long usage,
-                              unsigned long long inactiveFile) {
-  const unsigned long long used = usage - (inactiveFile < usage ? inactiveFile : usage);
+                              unsigned long long filePages) {
+  const unsigned long long used = usage - (filePages < usage ? filePages : usage);
   return limit > used ? limit - used : 0;
+}
+
+unsigned long long roomPastMargin(unsigned long long room, unsigned long long margin) {
+  return room > margin ? room - margin : 0;
 }
 
 std::optional<int> cpuMaxProcessors(std::string_view cpuMax) {

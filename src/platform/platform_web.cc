@@ -20,9 +20,11 @@
 #include "platform/internal/path_walk_posix.h"
 #include "platform/internal/process_times.h"
 #include "platform/internal/signal_cleanup.h"
+#include "platform/memory_budget.h"
 #include "platform/memory_room.h"
 #include "platform/output_file.h"
 #include "platform/pause.h"
+#include "platform/reread_watch.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/test_knobs.h"
@@ -67,20 +69,29 @@ unsigned long long privateMemoryBytes() { return 0; }
 
 // The instance has no /proc to tell its memory or limits: the system's
 // count of available pages and the address-space limit are all there is,
-// and no cgroup can kill it.
-unsigned long long availableMemoryBytes() {
-  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
-  unsigned long long available = ~0ull;
+// and no cgroup can kill it. The page's memory is its own: no margin.
+MemoryRoom memoryRoom() {
+  if (testKnobs().memoryBytes != 0) {
+    const unsigned long long taken = takenFromBudget();
+    const unsigned long long most = testKnobs().memoryBytes;
+    return MemoryRoom{most > taken ? most - taken : 0, MemoryLimit::kSystem, 0, true};
+  }
+  MemoryRoom room;
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0) {
-    available = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+    room = MemoryRoom{
+        static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize),
+        MemoryLimit::kSystem, 0, false};
   }
-  const unsigned long long room = addressSpaceRoomBytes();
-  return room < available ? room : available;
+  const unsigned long long addressSpace = addressSpaceRoomBytes();
+  if (addressSpace < room.bytes) {
+    room = MemoryRoom{addressSpace, MemoryLimit::kAddressSpace, addressSpace, false};
+  }
+  return room;
 }
 
-unsigned long long roomBeforeKillBytes() { return ~0ull; }
+unsigned long long availableMemoryBytes() { return memoryRoom().bytes; }
 
 unsigned long long addressSpaceRoomBytes() {
   struct rlimit limit;
@@ -166,3 +177,14 @@ void OutputFile::release() {
   // run itself made and holds.
   if (mode_ == Mode::kInPlace && !system_->target_.empty()) unlink(system_->target_.c_str());
 }
+
+// No count of the bytes read from the disk to watch.
+struct RereadWatch::State {};
+
+RereadWatch::RereadWatch(unsigned long long /*inputBytes*/,
+                         const std::function<std::string(unsigned)>& /*message*/)
+    : state_(new State) {}
+
+RereadWatch::~RereadWatch() { delete state_; }
+
+void RereadWatch::stop() {}

@@ -20,8 +20,10 @@
 #include "platform/internal/process_times.h"
 #include "platform/internal/signal_cleanup.h"
 #include "platform/internal/windows_calls.h"
+#include "platform/memory_budget.h"
 #include "platform/memory_room.h"
 #include "platform/pause.h"
+#include "platform/reread_watch.h"
 #include "platform/shown_line.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -193,16 +195,23 @@ int usableProcessors() {
 int threadsWithinAddressSpace(int threads) { return threads < 1 ? 1 : threads; }
 
 // A job object's memory limit makes allocations fail rather than end the
-// process, so the physical memory available is the whole bound.
-unsigned long long availableMemoryBytes() {
-  if (testKnobs().memoryBytes != 0) return testKnobs().memoryBytes;
+// process, so the physical memory available, less the margin, is the whole
+// bound.
+MemoryRoom memoryRoom() {
+  if (testKnobs().memoryBytes != 0) {
+    const unsigned long long taken = takenFromBudget();
+    const unsigned long long most = testKnobs().memoryBytes;
+    return MemoryRoom{most > taken ? most - taken : 0, MemoryLimit::kSystem, 0, true};
+  }
   MEMORYSTATUSEX status;
   status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return ~0ull;
-  return status.ullAvailPhys;
+  if (!GlobalMemoryStatusEx(&status)) return MemoryRoom();
+  const unsigned long long margin = status.ullTotalPhys / kSystemMarginDivisor;
+  return MemoryRoom{status.ullAvailPhys > margin ? status.ullAvailPhys - margin : 0,
+                    MemoryLimit::kSystem, status.ullTotalPhys, false};
 }
 
-unsigned long long roomBeforeKillBytes() { return ~0ull; }
+unsigned long long availableMemoryBytes() { return memoryRoom().bytes; }
 
 unsigned long long addressSpaceRoomBytes() { return ~0ull; }
 
@@ -398,3 +407,13 @@ void noteOutputComplete(int status, const std::string& line) {
   gCompleteLine.store(kept);
   gCompleteStatus.store(status);
 }
+// No count of the bytes read from the disk to watch.
+struct RereadWatch::State {};
+
+RereadWatch::RereadWatch(unsigned long long /*inputBytes*/,
+                         const std::function<std::string(unsigned)>& /*message*/)
+    : state_(new State) {}
+
+RereadWatch::~RereadWatch() { delete state_; }
+
+void RereadWatch::stop() {}

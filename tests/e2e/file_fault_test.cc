@@ -233,11 +233,12 @@ TEST(OutOfMemory, UnderAnAddressSpaceLimit) {
   } cases[] = {
       {"q(R)\nR(a int)\n" + std::string(size_t{64} << 20, 'x') + "\n", 40000000,
        "reljoin: cannot read input file 'input\\.txt': it holds more than the [0-9]+ MiB of "
-       "memory that the system has available\n",
+       "address space that the address-space limit \\(ulimit -v\\) of 38 MiB leaves the run\n",
        false},
       {indexHeavy, 22000000,
        "reljoin: out of memory joining input file 'input\\.txt' into output file "
-       "'output\\.txt'\n",
+       "'output\\.txt': it needs more than the [0-9]+ MiB of address space that the "
+       "address-space limit \\(ulimit -v\\) of 20 MiB leaves the run\n",
        true},
   };
   for (const auto& c : cases) {

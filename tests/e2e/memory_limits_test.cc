@@ -6,14 +6,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -52,6 +55,11 @@ struct MeasuredRun {
 struct Input {
   std::string file;      // opened as standard input when not empty
   bool endless = false;  // else: a pipe whose writer never stops
+  // For the endless pipe: once its writer has written `holdAfter` bytes, it
+  // takes `holdBytes` of memory of its own and holds them while it writes
+  // on; it joins the run's cgroup first.
+  size_t holdAfter = 0;
+  size_t holdBytes = 0;
 };
 
 std::string readAll(const std::string& path) {
@@ -78,10 +86,24 @@ MeasuredRun runMeasured(const WorkDir& dir, const std::vector<std::string>& args
     if (writer == 0) {
       close(pipeEnds[0]);
       signal(SIGPIPE, SIG_DFL);
+      if (input.holdBytes > 0 && !cgroupProcs.empty()) {
+        const int procs = open(cgroupProcs.c_str(), O_WRONLY);
+        if (procs < 0 || write(procs, "0", 1) != 1) _exit(126);
+        close(procs);
+      }
       std::string block;
       for (int i = 0; i < 4096; ++i) block += "1,x\n";
+      size_t written = 0;
       // Ends when the reader has gone.
-      while (write(pipeEnds[1], block.data(), block.size()) > 0) {
+      for (;;) {
+        const ssize_t n = write(pipeEnds[1], block.data(), block.size());
+        if (n <= 0) break;
+        const size_t before = written;
+        written += static_cast<size_t>(n);
+        if (input.holdBytes > 0 && before < input.holdAfter && written >= input.holdAfter) {
+          char* held = static_cast<char*>(malloc(input.holdBytes));
+          if (held != nullptr) memset(held, 1, input.holdBytes);
+        }
       }
       _exit(0);
     }
@@ -340,7 +362,9 @@ const CgroupCase kCgroupCases[] = {
     {"InputLargerThanTheRoom", [] { return largeInput(2900000); }, 40 * kMiB, ""},
     // The input fits, its indexes do not.
     {"IndexesLargerThanTheRoom", indexHeavyInput, 24 * kMiB,
-     "reljoin: out of memory joining input file 'input.txt' into output file 'output.txt'\n"},
+     "reljoin: out of memory joining input file 'input\\.txt' into output file 'output\\.txt': it "
+     "needs more than the [0-9]+ MiB of memory that the memory cgroup's limit of 24 MiB leaves "
+     "the run\n"},
     {"RunThatFits", [] { return largeInput(); }, 64 * kMiB, ""},
 };
 
@@ -394,6 +418,129 @@ INSTANTIATE_TEST_SUITE_P(Limits, MemoryCgroupTest, testing::ValuesIn(kCgroupCase
                          [](const testing::TestParamInfo<CgroupCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A memory cgroup of the test's own with `limit` bytes and no swap;
+// `path()` is empty and `why()` tells why where none can be made.
+struct LimitedCgroup {
+  explicit LimitedCgroup(long long limit) : cgroup("memory") {
+    if (cgroup.path().empty()) {
+      why = "cannot make a memory cgroup: " + cgroup.why();
+      return;
+    }
+    const std::string limitFile = cgroup.unified() ? "memory.max" : "memory.limit_in_bytes";
+    if (!cgroup.set(limitFile, std::to_string(limit))) {
+      why = "cannot set " + cgroup.path() + "/" + limitFile;
+      return;
+    }
+    if (cgroup.unified()) {
+      cgroup.set("memory.swap.max", "0");
+    } else {
+      cgroup.set("memory.swappiness", "0");
+    }
+    procs = cgroup.path() + "/cgroup.procs";
+  }
+  ChildCgroup cgroup;
+  std::string procs;  // empty where the cgroup cannot be used
+  std::string why;
+};
+
+// An endless pipe in a memory cgroup stops at the cgroup's room, with the
+// figure and the limit that set it, never killed.
+TEST(MemoryCgroup, EndlessPipeStopsAtTheCgroupsRoom) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+  LimitedCgroup limited(48 * kMiB);
+  if (limited.procs.empty()) GTEST_SKIP() << limited.why;
+  WorkDir dir;
+  writeFile(dir / "output.txt", kOld);
+  const MeasuredRun m =
+      runMeasured(dir, {fault::kProgram, "/dev/stdin", "output.txt"}, {"", true}, limited.procs);
+  ASSERT_NE(m.run.status, 126) << "could not join the cgroup";
+  EXPECT_EQ(m.run.status, 2);
+  EXPECT_TRUE(std::regex_match(
+      m.run.err, std::regex("reljoin: cannot read input file '/dev/stdin': it holds more than the "
+                            "[0-9]+ MiB of memory that the memory cgroup's limit of 48 MiB "
+                            "leaves the run\n")))
+      << m.run.err;
+  EXPECT_EQ(readAll(dir / "output.txt"), kOld);
+}
+
+// The room is read again as the run grows: memory that another process of
+// the cgroup takes meanwhile stops the read short of the limit, where a
+// room sized once at the start would let the system kill the run.
+TEST(MemoryCgroup, MemoryTakenDuringTheRunIsLeftToItsTaker) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+  LimitedCgroup limited(96 * kMiB);
+  if (limited.procs.empty()) GTEST_SKIP() << limited.why;
+  WorkDir dir;
+  writeFile(dir / "output.txt", kOld);
+  Input taker{"", true};
+  taker.holdAfter = 6 * kMiB;
+  taker.holdBytes = 48 * kMiB;
+  const MeasuredRun m =
+      runMeasured(dir, {fault::kProgram, "/dev/stdin", "output.txt"}, taker, limited.procs);
+  ASSERT_NE(m.run.status, 126) << "could not join the cgroup";
+  EXPECT_EQ(m.run.status, 2) << m.run.err;
+  EXPECT_TRUE(std::regex_match(
+      m.run.err, std::regex("reljoin: cannot read input file '/dev/stdin': it holds more than the "
+                            "[0-9]+ MiB of memory that the memory cgroup's limit of 96 MiB "
+                            "leaves the run\\n")))
+      << m.run.err;
+  EXPECT_LT(m.peakBytes, 48 * kMiB);
+  EXPECT_EQ(readAll(dir / "output.txt"), kOld);
+}
+
+// A relation joined at random whose tuples fill most of the input: each row
+// reads a tuple that memory may no longer hold.
+std::string randomlyReadInput() {
+  std::string text = "q(R,S)\nR(k int, a char(8))\n";
+  for (int i = 0; i < 400000; ++i) {
+    text += std::to_string(i * 7919LL % 200000) + ",a" + std::to_string(i) + "\n";
+  }
+  text += "\nS(k int, b char(200))\n";
+  const std::string filler(190, 'x');
+  for (int i = 0; i < 200000; ++i)
+    text += std::to_string(i) + "," + filler + std::to_string(i) + "\n";
+  return text;
+}
+
+// Where a memory cgroup cannot hold a mapped input beside the run's own
+// memory, its pages are read from the disk at every touch: the run ends
+// with status 2 and says so within a second or so, where it would
+// otherwise spend minutes in the system (the bound of the timeout).
+TEST(MemoryCgroup, InputReadAgainAndAgainEndsTheRun) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+  if (access("/usr/bin/timeout", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/timeout to bound the run";
+  LimitedCgroup limited(20 * kMiB);
+  if (limited.procs.empty()) GTEST_SKIP() << limited.why;
+  WorkDir dir;
+  struct statfs where;
+  if (statfs(dir.path().c_str(), &where) == 0 && where.f_type == TMPFS_MAGIC) {
+    GTEST_SKIP() << dir.path() << " is on tmpfs: the input's pages are never read from a disk";
+  }
+  writeFile(dir / "input.txt", randomlyReadInput());
+  writeFile(dir / "output.txt", kOld);
+  // The input's pages leave the file cache, so that the run reads them.
+  const int fd = open((dir / "input.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fdatasync(fd), 0);
+  ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  close(fd);
+  const MeasuredRun m = runMeasured(
+      dir,
+      {"/usr/bin/timeout", "-s", "KILL", "60", "/usr/bin/env", "RELJOIN_TEST_MORSEL_BYTES=0",
+       "RELJOIN_THREADS=2", fault::kProgram, "input.txt", "output.txt"},
+      {}, limited.procs);
+  ASSERT_NE(m.run.status, 126) << "could not join the cgroup";
+  EXPECT_EQ(m.run.status, 2) << m.run.err;
+  EXPECT_TRUE(std::regex_match(
+      m.run.err,
+      std::regex("reljoin: out of memory joining input file 'input\\.txt' into output file "
+                 "'output\\.txt': the input's pages were read from the disk [0-9]+ times over, "
+                 "as the memory cgroup's limit of 20 MiB cannot hold them beside the run's own "
+                 "memory\n")))
+      << m.run.err;
+  EXPECT_EQ(readAll(dir / "output.txt"), kOld);
+}
 
 // The total line of RELJOIN_STATS: its peak and its private peak, in MiB.
 bool peaksOf(const std::string& err, long& peak, long& privatePeak) {

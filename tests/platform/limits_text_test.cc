@@ -224,6 +224,23 @@ TEST(CgroupRoom, Table) {
   }
 }
 
+// The system's margin and a cgroup's reserve come off the room; one larger
+// than the room leaves none, never a wrapped-around figure.
+TEST(RoomPastMargin, Table) {
+  const struct {
+    unsigned long long room, margin, left;
+  } cases[] = {
+      {20ull << 30, 4ull << 30, 16ull << 30},
+      {4ull << 30, 4ull << 30, 0},
+      {1ull << 30, 4ull << 30, 0},
+      {~0ull, 0, ~0ull},
+      {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(roomPastMargin(c.room, c.margin), c.left) << c.room << " " << c.margin;
+  }
+}
+
 TEST(CpuQuota, CpuMaxTable) {
   const struct {
     const char* text;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/huge_allocator.h"
+#include "platform/memory_room.h"
 
 namespace {
 
@@ -81,6 +82,26 @@ TEST_F(BudgetTest, MappedBlocksCountInHugePages) {
   void* block = hugeAllocate(bytes);
   EXPECT_THROW(hugeAllocate(1), std::bad_alloc);
   hugeDeallocate(block, bytes);
+}
+
+// Once the budget follows the room, a block past the room as it is now is
+// refused before the system is asked, with the figure and the limit that
+// the message names; a block within it is not.
+TEST(MemoryRoomBudget, ABlockPastTheRoomIsRefusedWithItsFigure) {
+  followMemoryRoom();
+  const MemoryRoom room = memoryRoom();
+  if (room.bytes == ~0ull) GTEST_SKIP() << "the system tells no room";
+  if (room.bytes > (~size_t{0} >> 2)) GTEST_SKIP() << "no block can pass a room that large";
+  const size_t past = static_cast<size_t>(room.bytes) + (size_t{1} << 30);
+  EXPECT_THROW(hugeAllocate(past), std::bad_alloc);
+  const MemoryRefusal refused = lastMemoryRefusal();
+  EXPECT_TRUE(refused.any);
+  EXPECT_FALSE(refused.refusedBySystem);
+  EXPECT_NE(refused.room.limit, MemoryLimit::kNone);
+  EXPECT_GE(refused.asked, past);
+  EXPECT_LT(refused.mayHold, past);
+  void* fits = hugeAllocate(8 * kMiB);
+  hugeDeallocate(fits, 8 * kMiB);
 }
 
 }  // namespace

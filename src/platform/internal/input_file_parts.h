@@ -47,8 +47,9 @@ Status readWholePiece(char* to, size_t n, unsigned long long offset, ReadAt read
 // Reads a regular file of `size` bytes in pieces of kReadPieceBytes on the
 // threads of `parallel`, with readPiece(to, n, offset) reading each. Fails
 // with kInputTooLarge, before reading, when `size` exceeds `limit`, the
-// memory available, and with kInputChanged when unchanged(), asked after
-// the read, says that the file no longer looks as it did before.
+// memory available, or the memory room refuses its block, and with
+// kInputChanged when unchanged(), asked after the read, says that the file
+// no longer looks as it did before.
 Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& parallel,
                     const std::function<Status(char* to, size_t n, size_t offset)>& readPiece,
                     const std::function<bool()>& unchanged, InputBytes& bytes);
@@ -58,12 +59,19 @@ Status readInPieces(size_t size, unsigned long long limit, const ParallelRun& pa
 // call to the system); public so that tests place their limits about it.
 constexpr size_t kFirstStreamBytes = size_t{1} << 20;
 
+// The most it grows by at once: the room is asked again before each step,
+// and what other processes take while one step is written is what the
+// room's other half and its reserve must hold.
+constexpr size_t kMostStreamStepBytes = size_t{256} << 20;
+
 // Reads a pipe, a FIFO, a device, or a file whose size the system does not
 // tell to its end, with readSome(to, room, &got) giving at most `room`
 // bytes, 0 at the end. Fails with kInputTooLarge once the bytes exceed
-// `limit`, the memory available, having taken no more than about `limit`
-// bytes of memory on the way; throws std::bad_alloc when the system, or the
-// large blocks' budget (memory_budget.h), refuses memory below it.
+// `limit`, the memory available at the start, or once not even a first
+// step fits in the memory room as it is then (memory_budget.h), having
+// taken no more than about that much memory on the way; `bytes` then tells
+// the figure and the limit that set it. Throws std::bad_alloc when the
+// system, or a fixed budget, refuses memory below it.
 Status readToEnd(unsigned long long limit,
                  const std::function<Status(char* to, size_t room, size_t* got)>& readSome,
                  InputBytes& bytes);

@@ -55,10 +55,13 @@ std::optional<unsigned long long> cgroupNumber(std::string_view text);
 std::optional<unsigned long long> statLine(std::string_view stat, std::string_view name);
 
 // What a memory cgroup still lets its processes take: its limit less what
-// they use, where page cache that nobody has used lately (inactive file
-// pages) counts as free, since the system gives it back before it kills.
+// they use, where the file cache's pages count as free, since the system
+// gives them back (written first, where they are dirty) before it kills.
 unsigned long long cgroupRoom(unsigned long long limit, unsigned long long usage,
-                              unsigned long long inactiveFile);
+                              unsigned long long filePages);
+
+// `room` less `margin`, 0 where the margin takes it all.
+unsigned long long roomPastMargin(unsigned long long room, unsigned long long margin);
 
 // The processors that a cgroup's CPU quota amounts to, rounded up, at least
 // 1: from v2 cpu.max ("QUOTA PERIOD"; "max PERIOD" is no quota), or from
