@@ -31,23 +31,23 @@ size_t foldRange(char* data, size_t begin, size_t end, bool lineFeedAfter) {
 
 size_t foldLineEnds(char* data, size_t n) { return foldRange(data, 0, n, false); }
 
-size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel) {
-  const size_t pieces = (n + kLineEndPieceBytes - 1) / kLineEndPieceBytes;
+size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel, size_t pieceBytes) {
+  if (pieceBytes == 0) pieceBytes = 1;
+  const size_t pieces = (n + pieceBytes - 1) / pieceBytes;
   if (pieces <= 1) return foldLineEnds(data, n);
   // A piece may move bytes onto its own first place, so whether the next
   // piece starts with a line feed is noted before any piece is folded.
   std::vector<unsigned char> lineFeedAfter(pieces, 0);
   for (size_t i = 0; i + 1 < pieces; ++i)
-    lineFeedAfter[i] = data[(i + 1) * kLineEndPieceBytes] == chars::kLineFeed ? 1 : 0;
+    lineFeedAfter[i] = data[(i + 1) * pieceBytes] == chars::kLineFeed ? 1 : 0;
   std::vector<size_t> kept(pieces);
   parallel(pieces, [&](size_t i) {
-    const size_t begin = i * kLineEndPieceBytes;
-    kept[i] =
-        foldRange(data, begin, std::min(n, begin + kLineEndPieceBytes), lineFeedAfter[i] != 0);
+    const size_t begin = i * pieceBytes;
+    kept[i] = foldRange(data, begin, std::min(n, begin + pieceBytes), lineFeedAfter[i] != 0);
   });
   size_t out = kept[0];
   for (size_t i = 1; i < pieces; ++i) {
-    const size_t begin = i * kLineEndPieceBytes;
+    const size_t begin = i * pieceBytes;
     if (out != begin) std::memmove(data + out, data + begin, kept[i]);
     out += kept[i];
   }

@@ -10,10 +10,12 @@
 InputText prepareInput(InputBytes& bytes, WorkerPool& pool,
                        std::optional<RunStats::Phase>* reading) {
   const ParallelRun parallel = onThreadsOf(pool);
-  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel);
+  // The folding's pieces are the line scan's, so the tests' tiny morsels
+  // cut a small input into many of both.
+  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
+  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel, pieceBytes);
   if (reading != nullptr) reading->reset();
   InputText text(bytes.owner, std::string_view(bytes.data, bytes.size));
-  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
   // Worth threads only when the input makes several pieces.
   if (text.text().size() >= 2 * pieceBytes) {
     RunStats::Phase phase("line scan");

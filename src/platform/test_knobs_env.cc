@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/test_knobs.h"
+#include "platform/test_knobs_env.h"
 
 namespace {
 
@@ -40,12 +41,16 @@ TestKnobs fromEnvironment() {
 
 std::atomic<long> started{0};
 
-}  // namespace
-
-const TestKnobs& testKnobs() {
-  static const TestKnobs knobs = fromEnvironment();
+TestKnobs& knobsInUse() {
+  static TestKnobs knobs = fromEnvironment();
   return knobs;
 }
+
+}  // namespace
+
+const TestKnobs& testKnobs() { return knobsInUse(); }
+
+void setTestKnobs(const TestKnobs& knobs) { knobsInUse() = knobs; }
 
 bool testThreadMayStart() {
   const long limit = testKnobs().threadStarts;
