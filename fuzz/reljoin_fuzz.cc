@@ -358,6 +358,10 @@ ProgramRun runProgram(const Shape& shape) {
   // A run that the sanitizers slow past a second draws no progress line
   // where standard error is a terminal.
   knobs.progressAfterMs = 1ll << 40;
+  // The memory that the system has is a fixed gigabyte, whatever other
+  // processes take meanwhile: a machine that runs short must not pass for
+  // a fault of the input's.
+  knobs.memoryBytes = 1ull << 30;
   setTestKnobs(knobs);
   const std::string threads = std::to_string(shape.threads);
   setenv("RELJOIN_THREADS", threads.c_str(), 1);
