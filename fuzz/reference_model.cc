@@ -1,5 +1,7 @@
 #include "reference_model.h"
 
+#include <set>
+
 namespace {
 
 // Text-mode reading: CR LF is one LF; any other CR is an ordinary byte.
@@ -148,20 +150,24 @@ void readInput(Reader& reader, ModelRun& run, std::string& queryName) {
   }
 }
 
-// Field n of a tuple text, counted from 0; empty past the last field.
-std::string field(const std::string& tuple, size_t n) {
-  size_t k = 0;
-  std::string value;
+// The fields of a tuple text, split at every comma: n + 1 fields for n
+// commas, so that a tuple of fewer fields than its attributes reads as empty
+// past its last field (fieldOf).
+std::vector<std::string> fields(const std::string& tuple) {
+  std::vector<std::string> out(1);
   for (char c : tuple) {
     if (c == ',') {
-      if (k == n) return value;
-      ++k;
-      value.clear();
+      out.emplace_back();
     } else {
-      value.push_back(c);
+      out.back().push_back(c);
     }
   }
-  return k == n ? value : std::string();
+  return out;
+}
+
+const std::string& fieldOf(const std::vector<std::string>& split, size_t n) {
+  static const std::string kNone;
+  return n < split.size() ? split[n] : kNone;
 }
 
 class Join {
@@ -211,7 +217,7 @@ class Join {
         }
       }
       if (!found) warn(query[i]);
-      result = work;
+      result = std::move(work);
     }
     return true;
   }
@@ -256,6 +262,7 @@ class Join {
 
   // Each attribute of result that a block attribute names is compared with
   // the last block attribute of that name; a pair must agree on all of them.
+  // Each tuple is split once, not once for every pair it meets.
   bool naturalJoin(ModelRelation& result, const ModelRelation& block,
                    const std::vector<bool>& carry, ModelRelation& work) {
     work = result;
@@ -263,25 +270,43 @@ class Join {
       if (carry[h]) work.attrs.push_back(block.attrs[h]);
     }
     work.tuples.clear();
+    // (result field, block field) for each attribute of result that the
+    // block names.
+    std::vector<std::pair<size_t, size_t>> compared;
+    for (size_t p = 0; p < result.attrs.size(); ++p) {
+      for (size_t h = block.attrs.size(); h-- > 0;) {
+        if (block.attrs[h].name == result.attrs[p].name) {
+          compared.emplace_back(p, h);
+          break;
+        }
+      }
+    }
+    std::vector<std::vector<std::string>> right;
+    right.reserve(block.tuples.size());
+    for (const std::string& r : block.tuples) right.push_back(fields(r));
     for (const std::string& l : result.tuples) {
-      for (const std::string& r : block.tuples) {
+      const std::vector<std::string> left = fields(l);
+      for (const std::vector<std::string>& r : right) {
         bool agree = true;
-        for (size_t p = 0; p < result.attrs.size() && agree; ++p) {
-          for (size_t h = block.attrs.size(); h-- > 0;) {
-            if (block.attrs[h].name == result.attrs[p].name) {
-              agree = field(l, p) == field(r, h);
-              break;
-            }
+        for (const auto& [p, h] : compared) {
+          if (fieldOf(left, p) != fieldOf(r, h)) {
+            agree = false;
+            break;
           }
         }
         if (!agree) continue;
         std::string tuple = l;
         for (size_t k = 0; k < block.attrs.size(); ++k) {
-          if (carry[k]) tuple += "," + field(r, k);
+          if (carry[k]) {
+            tuple += ',';
+            tuple += fieldOf(r, k);
+          }
         }
         if (!add(work, std::move(tuple))) return false;
       }
     }
+    // `work` stays as it is too: a product with a further block of the
+    // step's name adds to these tuples.
     result = work;
     return true;
   }
@@ -291,6 +316,55 @@ class Join {
   size_t pairs_ = 0;
   size_t bytes_ = 0;
 };
+
+// A CSV field: quoted, its double quotes doubled, where it holds a comma, a
+// double quote, a carriage return or a line feed.
+void appendCsvField(const std::string& value, std::string& out) {
+  bool quoted = false;
+  for (char c : value) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quoted) {
+    out += value;
+    return;
+  }
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// The header record of the attribute names, each a name once: a repeated
+// name gets a blank and the first count from 2 on that no earlier column
+// took. A header that would be an empty line (no attributes, or one empty
+// name) is one quoted empty field instead. Then a record per tuple, its
+// fields split at its commas.
+std::string csvOf(const ModelRelation& result) {
+  std::string out;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < result.attrs.size(); ++i) {
+    if (i > 0) out += ',';
+    const std::string& name = result.attrs[i].name;
+    std::string unique = name;
+    for (int n = 2; !taken.insert(unique).second; ++n) unique = name + " " + std::to_string(n);
+    if (result.attrs.size() == 1 && unique.empty()) {
+      out += "\"\"";
+    } else {
+      appendCsvField(unique, out);
+    }
+  }
+  if (result.attrs.empty()) out += "\"\"";
+  out += '\n';
+  for (const std::string& t : result.tuples) {
+    const std::vector<std::string> values = fields(t);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out += ',';
+      appendCsvField(values[i], out);
+    }
+    out += '\n';
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -313,7 +387,10 @@ ModelRun runModel(std::string_view raw, const ModelLimits& limits) {
     header += run.result.attrs[i].name + " " + run.result.attrs[i].type;
   }
   header += ")";
-  run.output = reader.transcript() + "\n" + header + "\n";
-  for (const std::string& t : run.result.tuples) run.output += t + "\n";
+  run.transcript = reader.transcript();
+  run.resultBlock = header + "\n";
+  for (const std::string& t : run.result.tuples) run.resultBlock += t + "\n";
+  run.output = run.transcript + "\n" + run.resultBlock;
+  run.csv = csvOf(run.result);
   return run;
 }

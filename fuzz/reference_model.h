@@ -48,7 +48,12 @@ struct ModelRun {
 
   std::string console;  // query name line, "Hello World", pair trace lines
   std::string diag;     // warnings
-  std::string output;   // the whole output file
+
+  // The output file in each form.
+  std::string transcript;   // the input less the left-out characters
+  std::string resultBlock;  // --result: the header line and the tuple lines
+  std::string output;       // transcript, a line break, the result block
+  std::string csv;          // --csv: the header record and one record per tuple
 };
 
 // Runs the model over the raw input bytes (before line-end folding).

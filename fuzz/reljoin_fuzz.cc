@@ -1,46 +1,75 @@
-// libFuzzer target: the fuzzer's bytes are an input file. Runs the whole of
-// reljoin on them (reading, joining, writing) in memory and aborts, so that
+// libFuzzer target: runs the whole program, as `reljoin [OPTION] INPUT
+// OUTPUT` runs it, through its own entry (reljoinMain), and aborts, so that
 // libFuzzer keeps the input, when anything that must hold for every input
-// does not:
+// does not.
+//
+// The fuzzer's first two bytes choose how the program runs (Shape below):
+// the form of the output (the transcript, --result, --csv), the threads
+// (RELJOIN_THREADS, 1 to 8), the morsel size (1 to 64 bytes, which makes
+// the line scan's and the line folding's pieces tiny too), whether a
+// regular input is read rather than mapped, INPUT as a file or as "-"
+// (standard input, redirected from the file), OUTPUT as a file (new, or
+// replacing the last one) or as "-" (standard output, redirected to a
+// file), and whether RELJOIN_RESULT_OFFSET asks for the offset line. The
+// rest is the input file. The files are in a folder of their own on a
+// tmpfs (/dev/shm, else TMPDIR, else /tmp), so no input costs a disk write.
+//
+// Checked on every input:
+//   - the exit status is 0;
+//   - the output file (or standard output) equals, byte for byte, the form
+//     that the plain second rendering of the rules (reference_model.h)
+//     gives; so do the console lines, between the program's opening line
+//     and its closing text (none where OUTPUT is "-");
+//   - standard error holds the warnings that the same input gives in memory
+//     on one thread with the program's own morsels, and then the offset
+//     line where it was asked for, at the byte the model gives;
+// and on that run in memory:
 //   - the whole input is read;
-//   - the output file begins with the transcript: the input after CR LF
-//     folding less the left-out characters, each of which directly follows a
-//     ")" of the transcript, or blanks and tabs after one, and is itself no
-//     blank or tab;
-//   - then come one line break, a header line "result(...)" and tuple lines,
-//     and nothing fails to be written;
+//   - the output begins with the transcript: the input after CR LF folding
+//     less the left-out characters, each of which directly follows a ")" of
+//     the transcript, or blanks and tabs after one, and is itself no blank
+//     or tab; they are the ones the model leaves out;
+//   - then come one line break, a header line "result(...)" and tuple lines;
 //   - when every input tuple has one field per attribute of its relation
 //     and no query entry names two blocks, every result tuple has one field
 //     per attribute of the header (several blocks of one name in one step
 //     may mix widths: a product after a join keeps the joined tuples);
-//   - output file and console equal those of a plain second rendering of
-//     the rules (reference_model.h), byte for byte;
-//   - the warnings are lines `reljoin: input:LINE: warning: ...` in line
+//   - output and console equal the model's;
+//   - the warnings are lines `reljoin: NAME:LINE: warning: ...` in line
 //     order, a bounded number of them, and name every query entry that the
-//     second rendering finds no block for.
-// The second run reads the input as the program reads a file: mapped,
-// folded where it lies, its clean lines found beforehand.
+//     model finds no block for.
 // Together with the sanitizers this also catches crashes, leaks, undefined
 // behaviour, and (through -timeout and -rss_limit_mb) hangs and runaway
 // memory.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "console_texts.h"
 #include "input/input_text.h"
 #include "input/prepare_input.h"
 #include "output/output_stream.h"
 #include "output/string_file.h"
-#include "platform/input_file.h"
+#include "output/write_result.h"
+#include "platform/console.h"
+#include "platform/program_entry.h"
+#include "platform/signals.h"
+#include "platform/test_knobs_env.h"
 #include "pool/worker_pool.h"
 #include "reference_model.h"
 #include "run.h"
@@ -63,8 +92,11 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
+std::string gShapeText;  // the shape of the run under way, for the reports
+
 [[noreturn]] void broken(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "\nreljoin_fuzz: broken invariant: %s\n%s\n", what, detail.c_str());
+  std::fprintf(stderr, "\nreljoin_fuzz: broken invariant: %s\n%s\nrun: %s\n", what, detail.c_str(),
+               gShapeText.c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -94,6 +126,281 @@ size_t fieldCount(std::string_view tuple) {
   return n;
 }
 
+// ---------------------------------------------------------------------------
+// How the program runs: the fuzzer's first two bytes.
+
+struct FormChoice {
+  const char* option;  // nullptr: none, the transcript
+  OutputForm form;
+};
+
+// The forms that the first byte's low two bits choose among, the value
+// taken modulo their number. A form that reads another kind of input (a
+// CSV reader) takes its place at the end, with the model's reading of it.
+const FormChoice kForms[] = {
+    {nullptr, OutputForm::kTranscript},
+    {"--result", OutputForm::kResultBlock},
+    {"--csv", OutputForm::kCsv},
+};
+constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
+
+struct Shape {
+  const FormChoice* form = &kForms[0];
+  int threads = 1;          // RELJOIN_THREADS
+  size_t morselBytes = 1;   // the tests' morsel size
+  bool readInput = false;   // read a regular input rather than map it
+  bool inputStdin = false;  // INPUT is "-"
+  bool outputStdout = false;
+  bool newOutput = false;   // no output file before the run
+  bool offsetLine = false;  // RELJOIN_RESULT_OFFSET=1
+};
+
+// Byte 0: bits 0-1 the form, 2-4 the threads less one, 5 read, 6 INPUT
+// "-", 7 OUTPUT "-". Byte 1: bits 0-5 the morsel size less one, 6 the
+// offset line, 7 a new output file. A missing byte counts as 0.
+Shape shapeOf(const uint8_t* data, size_t size) {
+  const unsigned a = size > 0 ? data[0] : 0;
+  const unsigned b = size > 1 ? data[1] : 0;
+  Shape s;
+  s.form = &kForms[(a & 3u) % kFormCount];
+  s.threads = static_cast<int>((a >> 2) & 7u) + 1;
+  s.readInput = (a & 0x20u) != 0;
+  s.inputStdin = (a & 0x40u) != 0;
+  s.outputStdout = (a & 0x80u) != 0;
+  s.morselBytes = (b & 63u) + 1;
+  s.offsetLine = (b & 0x40u) != 0;
+  s.newOutput = (b & 0x80u) != 0;
+  return s;
+}
+
+std::string describe(const Shape& s) {
+  return std::string(s.form->option != nullptr ? s.form->option : "(transcript)") +
+         ", RELJOIN_THREADS=" + std::to_string(s.threads) + ", morsels of " +
+         std::to_string(s.morselBytes) + (s.readInput ? ", read" : ", mapped") +
+         (s.inputStdin ? ", INPUT -" : ", INPUT file") +
+         (s.outputStdout ? ", OUTPUT -"
+          : s.newOutput  ? ", OUTPUT new file"
+                         : ", OUTPUT file") +
+         (s.offsetLine ? ", RELJOIN_RESULT_OFFSET=1" : "");
+}
+
+// ---------------------------------------------------------------------------
+// The files, in a folder of their own.
+
+// A folder on a tmpfs where there is one: /dev/shm, else TMPDIR, else /tmp.
+std::string tmpfsFolder() {
+  std::vector<std::string> candidates = {"/dev/shm"};
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && *tmp != '\0') candidates.emplace_back(tmp);
+  candidates.emplace_back("/tmp");
+  for (const std::string& folder : candidates) {
+    struct statfs fs;
+    if (statfs(folder.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC &&
+        access(folder.c_str(), W_OK) == 0) {
+      return folder;
+    }
+  }
+  return candidates[1 % candidates.size()];
+}
+
+struct Files {
+  std::string folder;
+  std::string input;
+  std::string output;
+  std::string captured;  // standard output while a run lasts
+  int inputWriter = -1;  // the input file, rewritten for each input
+  int capture = -1;
+  int savedStdout = -1;
+};
+
+Files gFiles;
+
+// Empties and removes a folder of this target's, one level deep.
+void removeFolder(const std::string& folder) {
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(folder.c_str());
+}
+
+void removeFiles() { removeFolder(gFiles.folder); }
+
+// The folder of each run of this target is named by its process, so that a
+// run that crashed, and so never removed its own, is known by its process
+// being gone: the next run removes it.
+const char kFolderPrefix[] = "reljoin-fuzz-";
+
+void removeFoldersOfEndedRuns(const std::string& parent) {
+  DIR* dir = opendir(parent.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> ended;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const size_t prefix = sizeof kFolderPrefix - 1;
+    if (name.compare(0, prefix, kFolderPrefix) != 0 || name.size() == prefix ||
+        name.find_first_not_of("0123456789", prefix) != std::string::npos) {
+      continue;
+    }
+    struct stat process;
+    if (stat(("/proc/" + name.substr(prefix)).c_str(), &process) != 0 && errno == ENOENT) {
+      ended.push_back(parent + "/" + name);
+    }
+  }
+  closedir(dir);
+  for (const std::string& folder : ended) removeFolder(folder);
+}
+
+std::string readWhole(const std::string& path) {
+  std::string out;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buffer[1 << 16];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(fd);
+  return out;
+}
+
+std::string readCaptured() {
+  std::string out;
+  char buffer[1 << 16];
+  off_t at = 0;
+  for (ssize_t n; (n = pread(gFiles.capture, buffer, sizeof buffer, at)) > 0; at += n) {
+    out.append(buffer, n);
+  }
+  return out;
+}
+
+void redirectStdoutToCapture() {
+  if (ftruncate(gFiles.capture, 0) != 0 || lseek(gFiles.capture, 0, SEEK_SET) != 0 ||
+      dup2(gFiles.capture, STDOUT_FILENO) < 0) {
+    std::abort();
+  }
+}
+
+void restoreStdout() {
+  if (dup2(gFiles.savedStdout, STDOUT_FILENO) < 0) std::abort();
+}
+
+// The signal handling that the entry point sets up, tried once; libFuzzer's
+// own handlers then come back, so that its timeouts and crash reports work.
+void tryTheSignalHandling() {
+  std::vector<struct sigaction> before(NSIG);
+  for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &before[s]);
+  installSignalHandling();
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &before[s], nullptr);
+}
+
+void setUp() {
+  const std::string parent = tmpfsFolder();
+  removeFoldersOfEndedRuns(parent);
+  const std::string name = parent + "/" + kFolderPrefix + std::to_string(getpid());
+  // A folder of this name is one that an earlier process of this number
+  // left: this one takes it over, if it is a folder of this user's.
+  if (mkdir(name.c_str(), 0700) != 0) {
+    struct stat seen;
+    if (errno != EEXIST || lstat(name.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) ||
+        seen.st_uid != geteuid()) {
+      std::abort();
+    }
+  }
+  gFiles.folder = name;
+  gFiles.input = name + "/input.txt";
+  gFiles.output = name + "/output.txt";
+  gFiles.captured = name + "/stdout";
+  std::atexit(removeFiles);
+  gFiles.inputWriter = open(gFiles.input.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  gFiles.capture = open(gFiles.captured.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  gFiles.savedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  // Standard input is the input file for good: "-" reads it, and the
+  // pause for a key, which waits only on a terminal, never waits.
+  const int reader = open(gFiles.input.c_str(), O_RDONLY);
+  if (gFiles.inputWriter < 0 || gFiles.capture < 0 || gFiles.savedStdout < 0 || reader < 0 ||
+      dup2(reader, STDIN_FILENO) < 0) {
+    std::abort();
+  }
+  close(reader);
+  // The console goes through the program's own buffer, which takes
+  // standard output for no terminal: it is the capture file.
+  std::fflush(stdout);
+  redirectStdoutToCapture();
+  watchStandardOutput();
+  restoreStdout();
+  tryTheSignalHandling();
+}
+
+void writeInput(std::string_view bytes) {
+  if (ftruncate(gFiles.inputWriter, 0) != 0 ||
+      pwrite(gFiles.inputWriter, bytes.data(), bytes.size(), 0) !=
+          static_cast<ssize_t>(bytes.size()) ||
+      lseek(STDIN_FILENO, 0, SEEK_SET) != 0) {
+    std::abort();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One run of the program.
+
+struct ProgramRun {
+  int status = -1;
+  std::string consoleOut;  // standard output, when OUTPUT is a file
+  std::string output;      // the output file, or standard output for "-"
+  std::string diag;        // standard error
+};
+
+ProgramRun runProgram(const Shape& shape) {
+  TestKnobs knobs;
+  knobs.morselBytes = shape.morselBytes;
+  knobs.readInput = shape.readInput;
+  // A run that the sanitizers slow past a second draws no progress line
+  // where standard error is a terminal.
+  knobs.progressAfterMs = 1ll << 40;
+  // The memory that the system has is a fixed gigabyte, whatever other
+  // processes take meanwhile: a machine that runs short must not pass for
+  // a fault of the input's.
+  knobs.memoryBytes = 1ull << 30;
+  setTestKnobs(knobs);
+  const std::string threads = std::to_string(shape.threads);
+  setenv("RELJOIN_THREADS", threads.c_str(), 1);
+  if (shape.offsetLine) {
+    setenv("RELJOIN_RESULT_OFFSET", "1", 1);
+  } else {
+    unsetenv("RELJOIN_RESULT_OFFSET");
+  }
+  if (shape.newOutput) unlink(gFiles.output.c_str());
+
+  std::vector<ProgramArgument> args;
+  if (shape.form->option != nullptr) args.push_back({shape.form->option, shape.form->option});
+  const std::string in = shape.inputStdin ? "-" : gFiles.input;
+  const std::string out = shape.outputStdout ? "-" : gFiles.output;
+  args.push_back({in, in});
+  args.push_back({out, out});
+
+  ProgramRun run;
+  std::stringbuf diag;
+  std::streambuf* const cerrBefore = std::cerr.rdbuf(&diag);
+  std::fflush(stdout);
+  redirectStdoutToCapture();
+  run.status = reljoinMain(args);
+  std::cout.flush();
+  restoreStdout();
+  std::cerr.rdbuf(cerrBefore);
+  run.diag = diag.str();
+  if (shape.outputStdout) {
+    run.output = readCaptured();
+  } else {
+    run.consoleOut = readCaptured();
+    run.output = readWhole(gFiles.output);
+  }
+  return run;
+}
+
+// ---------------------------------------------------------------------------
+// The run in memory, on one thread.
+
 // The positions of the input that the transcript left out, from the pieces
 // that InputText gives (views into its own bytes).
 std::vector<size_t> leftOutOf(const InputText& inpf) {
@@ -115,13 +422,12 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A left-out character directly follows a ")" that is in the transcript, with
-// only blanks and tabs between them, and is neither a blank nor a tab.
 // The warnings: their form, their order, their bound, and a warning for
 // each name with no block in `modelDiag` (the model's own lines, one
 // "no relation named 'X'" each).
-void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t inputLines) {
-  const std::string prefix = "reljoin: input:";
+void checkWarnings(const std::string& modelDiag, const std::string& diag, const std::string& name,
+                   size_t inputLines) {
+  const std::string prefix = "reljoin: " + name + ":";
   size_t lines = 0;
   size_t lastLine = 0;
   bool inSteps = false;
@@ -163,15 +469,17 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, size_t
   for (size_t at = modelDiag.find(named); at != std::string::npos;
        at = modelDiag.find(named, at + 1)) {
     const size_t from = at + named.size();
-    const std::string name = modelDiag.substr(from, modelDiag.find("'\n", from) - from);
-    bool plain = !name.empty() && name.size() <= 40;
-    for (unsigned char c : name) plain = plain && c > 0x20 && c < 0x7f && c != '\\';
+    const std::string entry = modelDiag.substr(from, modelDiag.find("'\n", from) - from);
+    bool plain = !entry.empty() && entry.size() <= 40;
+    for (unsigned char c : entry) plain = plain && c > 0x20 && c < 0x7f && c != '\\';
     if (!plain || counted) continue;
-    check(diag.find(named + name + "'") != std::string::npos,
-          "a warning names each query entry with no block", printable(name));
+    check(diag.find(named + entry + "'") != std::string::npos,
+          "a warning names each query entry with no block", printable(entry));
   }
 }
 
+// A left-out character directly follows a ")" that is in the transcript, with
+// only blanks and tabs between them, and is neither a blank nor a tab.
 void checkLeftOut(const std::string& folded, const std::vector<size_t>& leftOut) {
   for (size_t i = 0; i < leftOut.size(); ++i) {
     const size_t p = leftOut[i];
@@ -192,27 +500,6 @@ void checkLeftOut(const std::string& folded, const std::vector<size_t>& leftOut)
   }
 }
 
-// A file that holds `raw`: the same one for every input, removed when the
-// fuzzer ends.
-const std::string& inputFile(const std::string& raw) {
-  static const std::string path = [] {
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                       "/reljoin-fuzz-XXXXXX";
-    const int fd = mkstemp(&name[0]);
-    if (fd < 0) std::abort();
-    close(fd);
-    static std::string removed;
-    removed = name;
-    std::atexit([] { unlink(removed.c_str()); });
-    return name;
-  }();
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0 || write(fd, raw.data(), raw.size()) != static_cast<ssize_t>(raw.size())) std::abort();
-  close(fd);
-  return path;
-}
-
 bool everyInputTupleFits(const ModelRun& model) {
   for (const ModelRelation& r : model.relations) {
     for (const std::string& t : r.tuples) {
@@ -227,13 +514,10 @@ bool everyInputTupleFits(const ModelRun& model) {
   return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string raw(reinterpret_cast<const char*>(data), size);
-  const ModelRun model = runModel(raw, ModelLimits());
-  if (model.tooBig) return 0;
-
+// Runs the phases on `raw` in memory on one thread with the program's own
+// morsels, checks what needs the reader's own view of the input, and gives
+// the warnings.
+std::string runInMemory(std::string_view raw, const ModelRun& model, const std::string& name) {
   static WorkerPool oneThread(1);
   InputText inpf = prepareInput(raw, oneThread);
   const std::string bytes(inpf.text());
@@ -248,35 +532,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& written = file.contents;
   std::ostringstream console;
   std::ostringstream diag;
-  runPhases(inpf, "input", outf, console, diag, oneThread);
+  runPhases(inpf, name, outf, console, diag, oneThread);
   outf.flush();
   check(outf.status().ok(), "every write succeeds");
-
-  // The same input on three threads, with morsels of a few bytes so that
-  // even a small input is cut into many, read from a file as the program
-  // reads one: the bytes must not change.
-  {
-    static StringFile fileAgain;
-    static OutputStream outfAgain(fileAgain);
-    static WorkerPool threeThreads(3, 7);
-    InputBytes mapped;
-    FileIdentity identity;
-    const std::string& path = inputFile(raw);
-    check(readInputFile(path.c_str(), onThreadsOf(threeThreads), mapped, identity).ok(),
-          "the input file is read");
-    InputText again = prepareInput(mapped, threeThreads);
-    checkEqual(bytes, std::string(again.text()), "CR LF folding where the file lies");
-    fileAgain.contents.clear();
-    const std::string& writtenAgain = fileAgain.contents;
-    std::ostringstream consoleAgain;
-    std::ostringstream diagAgain;
-    runPhases(again, "input", outfAgain, consoleAgain, diagAgain, threeThreads);
-    outfAgain.flush();
-    check(!mapped.unchanged || mapped.unchanged(), "the input file is as it was");
-    checkEqual(written, writtenAgain, "output file on three threads");
-    checkEqual(console.str(), consoleAgain.str(), "console on three threads");
-    checkEqual(diag.str(), diagAgain.str(), "warnings on three threads");
-  }
 
   // Properties that need no second rendering.
   check(inpf.atEnd() && inpf.rest().empty(), "the whole input is read");
@@ -303,11 +561,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            std::to_string(leftOut.size()) + " left out, expected " +
                std::to_string(model.leftOut.size()));
   }
-  checkEqual(model.output, written, "output file");
-  checkEqual(model.console, console.str(), "console");
+  checkEqual(model.output, written, "output in memory");
+  checkEqual(model.console, console.str(), "console in memory");
   size_t inputLines = 1;
   for (char c : bytes) inputLines += c == '\n';
-  checkWarnings(model.diag, diag.str(), inputLines);
+  checkWarnings(model.diag, diag.str(), name, inputLines);
 
   if (everyInputTupleFits(model)) {
     std::string_view rows = block.substr(headerEnd + 1);
@@ -320,5 +578,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rows.remove_prefix(end + 1);
     }
   }
+  return diag.str();
+}
+
+const std::string& expectedOutput(const ModelRun& model, OutputForm form) {
+  switch (form) {
+    case OutputForm::kResultBlock:
+      return model.resultBlock;
+    case OutputForm::kCsv:
+      return model.csv;
+    case OutputForm::kTranscript:
+      break;
+  }
+  return model.output;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (setUp(), true);
+  static_cast<void>(ready);
+  const Shape shape = shapeOf(data, size);
+  const size_t skipped = size < 2 ? size : 2;
+  const std::string_view raw(reinterpret_cast<const char*>(data) + skipped, size - skipped);
+  const ModelRun model = runModel(raw, ModelLimits());
+  if (model.tooBig) return 0;
+  gShapeText = describe(shape);
+
+  const std::string inputName = shape.inputStdin ? "-" : gFiles.input;
+  const std::string outputName = shape.outputStdout ? "-" : gFiles.output;
+  const std::string warnings = runInMemory(raw, model, inputName);
+
+  writeInput(raw);
+  const ProgramRun run = runProgram(shape);
+  check(run.status == 0, "the run ends with status 0",
+        "status " + std::to_string(run.status) + "; standard error:\n" + printable(run.diag));
+  checkEqual(expectedOutput(model, shape.form->form), run.output, "output file");
+  std::string console;
+  if (!shape.outputStdout) {
+    console = std::string(kOpenedPrefix) + inputName + kOpenedSuffix + "\n" + model.console +
+              kClosingText;
+  }
+  checkEqual(console, run.consoleOut, "console");
+  std::string diag = warnings;
+  if (shape.offsetLine) {
+    const size_t offset =
+        shape.form->form == OutputForm::kTranscript ? model.transcript.size() + 1 : 0;
+    diag += "reljoin: result block at byte " + std::to_string(offset) + " of output file '" +
+            outputName + "'\n";
+  }
+  checkEqual(diag, run.diag, "standard error");
   return 0;
 }

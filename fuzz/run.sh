@@ -6,9 +6,12 @@
 #   fuzz/run.sh SECONDS [libFuzzer options...]
 # RELJOIN_FUZZ_SANITIZERS=OFF fuzzes without ASan and UBSan.
 #
-# The corpus accumulates: fuzz/corpus/ is kept in the repository, so each
-# run starts where the last committed one stopped. The fuzzer starts from it,
-# from the seeds (examples/*/input.txt, every tests/e2e/cases/*/input) and
+# The first two bytes of a fuzz input choose how the program runs (its
+# form, threads, morsels, files: fuzz/reljoin_fuzz.cc), the rest is the
+# input file. The corpus accumulates: fuzz/corpus/ is kept in the
+# repository, so each run starts where the last committed one stopped. The
+# fuzzer starts from it, from the seeds (examples/*/input.txt and every
+# tests/e2e/cases/*/input, each behind a few choices of those bytes) and
 # from fuzz/regressions/ (inputs that once broke something), and writes what
 # it finds to build-fuzz/fuzz-corpus/. After a run without failure, all of
 # that is minimized with -merge=1 (the fewest inputs that keep all the
@@ -35,11 +38,23 @@ log=$build/fuzz.log
 # Only this run's findings stay in $crashes.
 rm -rf "$seeds" "$crashes"
 mkdir -p "$kept" "$seeds" "$corpus" "$crashes"
+# The choices each seed comes with, as printf escapes: the transcript on one
+# thread; --result on 8 threads with morsels of 7 bytes; --csv on 2 threads,
+# the input read from standard input, with the offset line; the transcript
+# on 3 threads to standard output, into a new file.
+shapes=('\000\077' '\035\006' '\146\100' '\210\202')
+seed() {
+  local i
+  for i in "${!shapes[@]}"; do
+    # shellcheck disable=SC2059
+    { printf "${shapes[$i]}"; cat "$1"; } >"$seeds/$2-$i"
+  done
+}
 for f in examples/*/input.txt; do
-  [ -f "$f" ] && cp "$f" "$seeds/example-$(basename "$(dirname "$f")")"
+  if [ -f "$f" ]; then seed "$f" "example-$(basename "$(dirname "$f")")"; fi
 done
 for f in tests/e2e/cases/*/input; do
-  [ -f "$f" ] && cp "$f" "$seeds/case-$(basename "$(dirname "$f")")"
+  if [ -f "$f" ]; then seed "$f" "case-$(basename "$(dirname "$f")")"; fi
 done
 regressions=()
 if [ -d fuzz/regressions ] && [ -n "$(ls -A fuzz/regressions)" ]; then

@@ -46,9 +46,10 @@ bool holdsFold(const char* data, size_t begin, size_t end, bool lineFeedAfter) {
 
 size_t foldLineEnds(char* data, size_t n) { return foldRange(data, 0, n, false); }
 
-size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel,
+size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel, size_t pieceBytes,
                     const std::function<void()>& beforeWriting) {
-  const size_t pieces = (n + kLineEndPieceBytes - 1) / kLineEndPieceBytes;
+  if (pieceBytes == 0) pieceBytes = 1;
+  const size_t pieces = (n + pieceBytes - 1) / pieceBytes;
   if (pieces <= 1) {
     if (!holdsFold(data, 0, n, false)) return n;
     if (beforeWriting) beforeWriting();
@@ -58,29 +59,28 @@ size_t foldLineEnds(char* data, size_t n, const ParallelRun& parallel,
   // piece starts with a line feed is noted before any piece is folded.
   std::vector<unsigned char> lineFeedAfter(pieces, 0);
   for (size_t i = 0; i + 1 < pieces; ++i)
-    lineFeedAfter[i] = data[(i + 1) * kLineEndPieceBytes] == chars::kLineFeed ? 1 : 0;
+    lineFeedAfter[i] = data[(i + 1) * pieceBytes] == chars::kLineFeed ? 1 : 0;
   // Which pieces have a line end to fold, found before any byte is written.
   std::vector<unsigned char> folds(pieces, 0);
   parallel(pieces, [&](size_t i) {
     // A mapped input cut short reads as zeros from there on: no further
     // piece is worth a look.
     inputCheckpoint();
-    const size_t begin = i * kLineEndPieceBytes;
-    folds[i] =
-        holdsFold(data, begin, std::min(n, begin + kLineEndPieceBytes), lineFeedAfter[i] != 0);
+    const size_t begin = i * pieceBytes;
+    folds[i] = holdsFold(data, begin, std::min(n, begin + pieceBytes), lineFeedAfter[i] != 0);
   });
   if (std::find(folds.begin(), folds.end(), 1) == folds.end()) return n;
   if (beforeWriting) beforeWriting();
   std::vector<size_t> kept(pieces);
   parallel(pieces, [&](size_t i) {
     inputCheckpoint();
-    const size_t begin = i * kLineEndPieceBytes;
-    const size_t end = std::min(n, begin + kLineEndPieceBytes);
+    const size_t begin = i * pieceBytes;
+    const size_t end = std::min(n, begin + pieceBytes);
     kept[i] = folds[i] ? foldRange(data, begin, end, lineFeedAfter[i] != 0) : end - begin;
   });
   size_t out = kept[0];
   for (size_t i = 1; i < pieces; ++i) {
-    const size_t begin = i * kLineEndPieceBytes;
+    const size_t begin = i * pieceBytes;
     if (out != begin) std::memmove(data + out, data + begin, kept[i]);
     out += kept[i];
   }

@@ -16,11 +16,13 @@ InputText prepareInput(InputBytes& bytes, WorkerPool& pool,
     // The system would not commit the memory that the folded pages take.
     if (bytes.makeWritable && !bytes.makeWritable()) throw std::bad_alloc();
   };
-  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel, makeWritable);
+  // The folding's pieces are the line scan's, so the tests' tiny morsels
+  // cut a small input into many of both.
+  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
+  bytes.size = foldLineEnds(bytes.data, bytes.size, parallel, pieceBytes, makeWritable);
   if (reading != nullptr) reading->reset();
   passTestStep("line scan");
   InputText text(bytes.owner, std::string_view(bytes.data, bytes.size));
-  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
   // Worth threads only when the input makes several pieces.
   if (text.text().size() >= 2 * pieceBytes) {
     RunStats::Phase phase("line scan");

@@ -12,7 +12,8 @@
 // The one way from an input's bytes to the text that the reader takes, for
 // the program, the tests and the fuzz target alike: folds the line ends
 // (input/line_ends.h), then, where the input makes several pieces, finds its
-// clean lines (input/clean_lines.h), both on `pool`'s threads. The text
+// clean lines (input/clean_lines.h), both on `pool`'s threads and in pieces
+// of CleanLines::pieceBytesFor(pool.morselBytes()). The text
 // shares `bytes.owner`, and `bytes.size` becomes the folded size. Ends
 // `reading`, when given, as soon as the line ends are folded: folding counts
 // as reading, and the line scan is a phase of its own.

@@ -9,7 +9,8 @@
 // test_knobs_none.cc and so has none of them: it never reads these
 // variables. The test programs, and the copy of the program that the
 // end-to-end tests run, are linked with test_knobs_env.cc, which reads them
-// from the environment once.
+// from the environment once (and lets the fuzz target set them for each of
+// its runs: test_knobs_env.h).
 struct TestKnobs {
   // RELJOIN_TEST_MORSEL_BYTES=N: morsels of N bytes, so that every join of
   // a test crosses many morsel boundaries. 0: the program's own size.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/test_knobs.h"
+#include "platform/test_knobs_env.h"
 
 namespace {
 
@@ -51,12 +52,16 @@ TestKnobs fromEnvironment() {
 
 std::atomic<long> started{0};
 
-}  // namespace
-
-const TestKnobs& testKnobs() {
-  static const TestKnobs knobs = fromEnvironment();
+TestKnobs& knobsInUse() {
+  static TestKnobs knobs = fromEnvironment();
   return knobs;
 }
+
+}  // namespace
+
+const TestKnobs& testKnobs() { return knobsInUse(); }
+
+void setTestKnobs(const TestKnobs& knobs) { knobsInUse() = knobs; }
 
 bool testThreadMayStart() {
   const long limit = testKnobs().threadStarts;

@@ -42,6 +42,22 @@ TEST(PrepareInput, ScansForCleanLinesOnlyWhereTheInputMakesSeveralPieces) {
       << "one piece is not worth a scan";
 }
 
+TEST(PrepareInput, FoldsLineEndsAcrossThePiecesOfTinyMorsels) {
+  // The folding's pieces are the line scan's: with morsels of one byte, a
+  // CR LF across the end of every piece, and a lone CR at the end of some.
+  WorkerPool pool(3, 1);
+  const size_t piece = CleanLines::pieceBytesFor(pool.morselBytes());
+  std::string text(8 * piece, 'x');
+  for (size_t end = piece; end < text.size(); end += piece) {
+    text.replace(end - 1, 2, end % (3 * piece) == 0 ? "\rx" : "\r\n");
+  }
+  std::string expected;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') expected += text[i];
+  }
+  EXPECT_TRUE(prepareInput(text, pool).text() == expected) << "folded otherwise than one pass";
+}
+
 TEST(PrepareInput, ReadsAsTheTextItFolds) {
   WorkerPool pool(3, 1);
   std::string crlf = "q(R,S)\r\nR(k int, a char)\r\n";
