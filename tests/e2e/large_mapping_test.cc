@@ -38,6 +38,11 @@ unsigned long long memoryAndSwapBytes() {
 // once it mapped the file, "holds more than ... memory" where the mapping
 // was refused and it fell back to reading.
 TEST(LargeMapping, FileLargerThanMemoryAndSwapIsMapped) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer keeps a shadow of every mapping, which for one larger
+  // than the machine's memory takes the memory the test means to spare.
+  GTEST_SKIP() << "ThreadSanitizer shadows the whole mapping";
+#endif
   const unsigned long long memory = memoryAndSwapBytes();
   if (memory == 0) GTEST_SKIP() << "no /proc/meminfo to size the file by";
   WorkDir dir;
