@@ -39,6 +39,8 @@ struct sigaction gBefore;
 void* mapZeros(char* at, size_t length, int protection, int flags) {
   flags |= MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED;
 #if defined(__linux__) && defined(SYS_mmap)
+  // The system call answers the address as a number.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<void*>(syscall(SYS_mmap, at, length, protection, flags, -1, 0));
 #else
   return mmap(at, length, protection, flags, -1, 0);
