@@ -27,6 +27,8 @@
 
 namespace {
 
+using fault::namesIn;
+
 using fault::WorkDir;
 
 const std::string kOld = "earlier content\n";
@@ -154,22 +156,6 @@ pid_t changeAtTheGate(const WorkDir& dir, const Change& change) {
   if (fd < 0 || write(fd, &byte, 1) != 1) _exit(1);
   close(fd);
   _exit(changed ? 0 : 1);
-}
-
-// Every name in `folder`, hidden ones included, sorted, separated by blanks.
-std::string namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
-  return all;
 }
 
 bool holesPunchable(const WorkDir& dir) {

@@ -1,10 +1,14 @@
 #ifndef RELJOIN_TESTS_E2E_FAULT_HELPERS_H_
 #define RELJOIN_TESTS_E2E_FAULT_HELPERS_H_
 
-// Helpers shared by the fault tests (file_fault_test.cc, input_fault_test.cc).
+// Helpers shared by the fault tests (file_fault_test.cc, input_fault_test.cc,
+// read_limits_test.cc, changed_input_test.cc, ...).
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <string>
@@ -79,6 +83,23 @@ inline testing::AssertionResult sameBytes(std::string_view expected, std::string
 inline bool exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+// Every name in `folder`, hidden ones included, sorted, separated by blanks:
+// what a failed run left beside its output.
+inline std::string namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
+  return all;
 }
 
 }  // namespace fault

@@ -25,6 +25,8 @@
 
 namespace {
 
+using fault::namesIn;
+
 using fault::console;
 using fault::WorkDir;
 
@@ -47,22 +49,6 @@ std::string largeInput(int rows = 400000) {
   text += "\nS(k int, b char(8))\n";
   for (int i = 0; i < 5000; ++i) text += std::to_string(i) + ",b\n";
   return text;
-}
-
-// Every name in `folder`, hidden ones included, sorted, separated by blanks.
-std::string namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& name : names) all += (all.empty() ? "" : " ") + name;
-  return all;
 }
 
 struct InputChange {
