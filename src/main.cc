@@ -184,15 +184,20 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   if (rereads) rereads->stop();
   // Only a complete output file takes the place of the old one.
   Status written = outf.status();
-  if (written.ok()) written = outputFile.commit();
+  const std::string completeLine =
+      "reljoin: output file '" + outputPath + "' is complete; the run was stopped by ";
+  // From the moment the new file has the output's name, no signal may end
+  // the run with the status that says the output is as it was: not while
+  // the old file is being removed either.
+  if (written.ok()) {
+    written = outputFile.commit([&completeLine] {
+      noteOutputComplete(kStoppedOnceComplete, completeLine);
+      passTestGate(testKnobs().commitGate);
+    });
+  }
   if (!written.ok()) {
     return fail("cannot write output file '" + outputPath + "': " + written.text());
   }
-  // From here no signal may end the run with the status that says the
-  // output is as it was.
-  noteOutputComplete(kStoppedOnceComplete, "reljoin: output file '" + outputPath +
-                                               "' is complete; the run was stopped by ");
-  passTestGate(testKnobs().commitGate);
   writing.reset();
   runStats().write(std::cerr);
   if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;

@@ -30,9 +30,10 @@ Status OutputFile::closeDescriptor() {
   return closeFile(fd);
 }
 
-Status OutputFile::commit() {
+Status OutputFile::commit(const std::function<void()>& inPlace) {
   Status done = closeDescriptor();
   if (done.ok()) done = putInPlace();
+  if (done.ok() && inPlace) inPlace();
   // A file in its place is the output now, whatever mode it was opened in.
   if (done.ok()) mode_ = Mode::kClosed;
   discard();

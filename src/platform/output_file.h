@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,8 +98,10 @@ class OutputFile : public WritableFile {
 
   // Closes the file and puts the new file in the output's place. On failure
   // (of the close too, which may be the first to tell that a write was
-  // lost) the output is as it was before the run.
-  Status commit();
+  // lost) the output is as it was before the run. On success `inPlace`, if
+  // given, runs as soon as the new file has the output's name, before the
+  // old file is removed (which may take a while for a large one).
+  Status commit(const std::function<void()>& inPlace = {});
 
  private:
   enum class Mode { kClosed, kInPlace, kUnnamed, kHidden };

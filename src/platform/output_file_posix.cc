@@ -531,10 +531,11 @@ Status OutputFile::putInPlace() {
   if (replaces()) {
     if (overExisting_ && exchangeNames(system_->folder_, gNewName, system_->name_.c_str())) {
       // The old file now has the new file's name, which the signal handler
-      // removes until it is gone.
-      forgetNewName(system_->folder_, system_->path_);
-    } else if (renameat(system_->folder_, gNewName, system_->folder_, system_->name_.c_str()) !=
-               0) {
+      // removes until release() does, once commit() has said that the
+      // output is in place: removing a large file takes a while.
+      return Status();
+    }
+    if (renameat(system_->folder_, gNewName, system_->folder_, system_->name_.c_str()) != 0) {
       return Status::Error(errno);
     }
     gNamed = false;
@@ -543,7 +544,8 @@ Status OutputFile::putInPlace() {
 }
 
 void OutputFile::release() {
-  if (gNamed && replaces()) forgetNewName(system_->folder_, system_->path_);
+  // After commit() too, where the old file is left under the new name.
+  if (gNamed && system_->folder_ >= 0) forgetNewName(system_->folder_, system_->path_);
   if (system_->kept_ >= 0) ::close(system_->kept_);
   system_->kept_ = -1;
   if (system_->folder_ >= 0) ::close(system_->folder_);

@@ -31,8 +31,9 @@ struct TestKnobs {
   // before the run asks whether a mapped input is still as it was.
   const char* endGate = "";
   // RELJOIN_TEST_COMMIT_GATE=FIFO: the same, once the output file has taken
-  // the old one's place, before the lines on standard error and the closing
-  // text that follow.
+  // the old one's place, before the old file is removed (where the two
+  // names were exchanged) and before the lines on standard error and the
+  // closing text that follow.
   const char* commitGate = "";
   // RELJOIN_TEST_STEP_GATE=STEP:FIFO: the same, the first time the run
   // reaches the step named STEP (passTestStep), so that a test can change

@@ -56,7 +56,8 @@ int statusOf(int raw) {
 // A program that ends first, which its pidfd tells, is not waited for here.
 // Gives the gate's descriptors, which stay open until the program ends: a
 // program that goes on reads the byte that lets it pass from them.
-std::vector<int> signalAtGate(const std::string& gate, pid_t pid, int signal) {
+std::vector<int> signalAtGate(const std::string& gate, pid_t pid, int signal,
+                              const std::function<void()>& atGate) {
   const int reader = open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (reader < 0) throw std::runtime_error("cannot open the gate " + gate);
   std::vector<int> kept = {reader};
@@ -69,6 +70,7 @@ std::vector<int> signalAtGate(const std::string& gate, pid_t pid, int signal) {
     if (ready <= 0 || (watched[1].revents & POLLIN) != 0) break;
     if ((watched[0].revents & POLLIN) == 0) break;  // closed without its byte
     if (read(reader, &byte, 1) == 1) {
+      if (atGate) atGate();
       kill(pid, signal);
       // Never blocks, and lets the program's own open for reading return.
       const int writer = open(gate.c_str(), O_RDWR | O_CLOEXEC);
@@ -246,7 +248,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   ProgramRun run;
   std::vector<int> gate;
   if (!setup.signalAtGate.empty()) {
-    gate = signalAtGate(workDir + "/" + setup.signalAtGate, pid, setup.signal);
+    gate = signalAtGate(workDir + "/" + setup.signalAtGate, pid, setup.signal, setup.atGate);
   }
   if (outPipe[1] >= 0) close(outPipe[1]);
   if (outPipe[0] >= 0) {

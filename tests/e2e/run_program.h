@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ struct RunSetup {
   // the gate then opens, so that a program which the signal did not end
   // goes on. A program that ends without reaching the gate is waited for.
   std::string signalAtGate;
+  // Called while the program waits at that gate, before the signal is sent:
+  // a test's look at the files at that moment.
+  std::function<void()> atGate;
   // A program that has not ended this many milliseconds after it started
   // is killed (status 137), so that a hang fails its test rather than
   // stall the suite. 0: no bound.

@@ -3,6 +3,7 @@
 // that comes after gives status 3 and a line that says the output is
 // complete, never the status that says it is as it was.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -62,6 +63,55 @@ TEST(SignalOnceOutputIsInPlace, EndsWithStatusThreeAndSaysTheOutputIsComplete) {
     ASSERT_TRUE(readFile(dir / "output.txt", output));
     EXPECT_EQ(output, kTranscript);
   }
+}
+
+// The files of `folder` whose names start with the new file's prefix.
+std::vector<std::string> hiddenNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (std::string(entry->d_name).rfind(".reljoin-", 0) == 0) names.push_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// Where the new file took the output's name by an exchange, the old file
+// stays under the new one's hidden name until it is removed, which takes a
+// while for a large file. A signal meanwhile says that the output is
+// complete, and the old file goes all the same.
+TEST(SignalOnceOutputIsInPlace, WhileTheOldFileIsBeingRemoved) {
+  WorkDir dir;
+  writeFile(dir / "input.txt", kInput);
+  writeFile(dir / "output.txt", kOld);
+  writeFile(dir / "other.txt", "");
+  if (syscall(SYS_renameat2, AT_FDCWD, (dir / "output.txt").c_str(), AT_FDCWD,
+              (dir / "other.txt").c_str(), 2 /* RENAME_EXCHANGE */) != 0) {
+    GTEST_SKIP() << "this file system cannot exchange two names, and renames in one step";
+  }
+  ASSERT_EQ(rename((dir / "other.txt").c_str(), (dir / "output.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0600), 0);
+  std::vector<std::string> atGate;
+  std::string oldAtGate;
+  RunSetup setup;
+  setup.signalAtGate = "gate";
+  setup.signal = SIGTERM;
+  setup.atGate = [&] {
+    atGate = hiddenNames(dir.path());
+    if (atGate.size() == 1) readFile(dir / atGate[0], oldAtGate);
+  };
+  const ProgramRun run = runProgram(
+      "/usr/bin/env", {"RELJOIN_TEST_COMMIT_GATE=gate", fault::kProgram, "input.txt", "output.txt"},
+      dir.path(), setup);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, completeLine("output.txt", SIGTERM));
+  std::string output;
+  ASSERT_TRUE(readFile(dir / "output.txt", output));
+  EXPECT_EQ(output, kTranscript);
+  EXPECT_TRUE(hiddenNames(dir.path()).empty()) << "the old file was left beside the output";
+  EXPECT_EQ(atGate.size(), 1u) << "the old file was removed before the output said it was in place";
+  EXPECT_EQ(oldAtGate, kOld);
 }
 
 TEST(SignalOnceOutputIsInPlace, OnStandardOutputToo) {
