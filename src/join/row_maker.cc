@@ -166,9 +166,10 @@ void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
 }
 
 void RowMaker::emitMatches(size_t s, const PreparedJoin& join, std::string_view row,
-                           const JoinIndex& index, uint32_t group) {
-  // Every text of a group has the row's key, in the run's order.
-  index.forEachText(group, [&](TupleText right) {
+                           const JoinIndex& index, size_t candidate, uint32_t hash,
+                           const std::string_view* values) {
+  // Every text of the key's group, in the run's order.
+  index.forEachMatch(candidate, hash, values, [&](TupleText right) {
     std::string_view tail;
     if (join.appended.empty()) {
     } else if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
@@ -191,7 +192,7 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
   scratch.hashes.resize(n);
   scratch.candidates.resize(n * parts.size());
   std::string_view* values = scratch.values.data();
-  uint32_t* candidates = scratch.candidates.data();
+  size_t* candidates = scratch.candidates.data();
   for (size_t i = 0; i < n; ++i) {
     for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
     scratch.hashes[i] = keyHash(values + i * keys, keys);
@@ -199,22 +200,22 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
   }
   for (size_t p = 0; p < parts.size(); ++p) {
     for (size_t i = 0; i < n; ++i) {
-      uint32_t& candidate = candidates[i * parts.size() + p];
+      size_t& candidate = candidates[i * parts.size() + p];
       candidate = parts[p]->candidate(scratch.hashes[i]);
-      if (candidate != JoinIndex::kNone) parts[p]->prefetchGroup(candidate);
+      if (candidate != JoinIndex::kNoSlot) parts[p]->prefetchGroup(candidate);
     }
   }
   for (size_t i = 0; i < n; ++i) {
     for (size_t p = 0; p < parts.size(); ++p) {
-      const uint32_t candidate = candidates[i * parts.size() + p];
-      if (candidate != JoinIndex::kNone) parts[p]->prefetchTexts(candidate);
+      const size_t candidate = candidates[i * parts.size() + p];
+      if (candidate != JoinIndex::kNoSlot) parts[p]->prefetchTexts(candidate);
     }
   }
   for (size_t i = 0; i < n; ++i) {
     for (size_t p = 0; p < parts.size(); ++p) {
-      if (candidates[i * parts.size() + p] == JoinIndex::kNone) continue;
-      const uint32_t g = parts[p]->find(scratch.hashes[i], values + i * keys);
-      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], *parts[p], g);
+      const size_t candidate = candidates[i * parts.size() + p];
+      if (candidate == JoinIndex::kNoSlot) continue;
+      emitMatches(s, join, rows[i], *parts[p], candidate, scratch.hashes[i], values + i * keys);
     }
   }
 }
