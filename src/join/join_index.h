@@ -47,13 +47,19 @@ class JoinIndex {
   // run is beyond the limits above.
   JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool);
 
-  // The first slot that holds `hash` (keyHash(values), see join/key_hash.h)
-  // if there is one, or kNoSlot. Its key may still differ from the values:
-  // forEachMatch() from there tells.
+  // The slot where the search for `hash` (keyHash(values), see
+  // join/key_hash.h) starts. A lookup of many keys works it out once per key
+  // and hands it to the calls below that take a `home`.
+  size_t home(uint32_t hash) const {
+    const uint64_t within = static_cast<uint32_t>(static_cast<uint64_t>(hash) << partitionBits_);
+    return partitionOf(hash) * partitionSlots_ + ((within * partitionSlots_) >> 32);
+  }
+  // The first slot from `home` on that holds `hash`, if there is one, or
+  // kNoSlot. Its key may still differ from the values: forEachMatch() from
+  // there tells.
   static constexpr size_t kNoSlot = SIZE_MAX;
-  size_t candidate(uint32_t hash) const {
-    const size_t end = partitionEnd(hash);
-    for (size_t s = home(hash);; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
+  size_t candidate(size_t home, uint32_t hash) const {
+    for (size_t s = home;; s = nextSlot(s, hash)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNoSlot;
       if (slot.hash == hash) return s;
@@ -61,8 +67,7 @@ class JoinIndex {
   }
   // The group of the key `values` (one per key position), or kNone.
   uint32_t find(uint32_t hash, const std::string_view* values) const {
-    const size_t end = partitionEnd(hash);
-    for (size_t s = home(hash);; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
+    for (size_t s = home(hash);; s = nextSlot(s, hash)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNone;
       if (slot.hash == hash && keyEquals(textAt(entries_[slot.group]), values)) return slot.group;
@@ -83,8 +88,7 @@ class JoinIndex {
   // is ended by its line feed once.
   template <class F>
   void forEachMatch(size_t candidate, uint32_t hash, const std::string_view* values, F&& f) const {
-    const size_t end = partitionEnd(hash);
-    for (size_t s = candidate;; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
+    for (size_t s = candidate;; s = nextSlot(s, hash)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return;
       if (slot.hash != hash) continue;
@@ -105,9 +109,7 @@ class JoinIndex {
   // same hash a little later, each step once the one before has arrived.
   // They are forced in line: a prefetch is no effect that the compiler sees,
   // so a call left out of line may be judged to do nothing and dropped.
-  RELJOIN_ALWAYS_INLINE void prefetchSlot(uint32_t hash) const {
-    __builtin_prefetch(&slots_[home(hash)]);
-  }
+  RELJOIN_ALWAYS_INLINE void prefetchSlot(size_t home) const { __builtin_prefetch(&slots_[home]); }
   // These take the slot that candidate() gave.
   RELJOIN_ALWAYS_INLINE void prefetchGroup(size_t candidate) const {
     __builtin_prefetch(&entries_[slots_[candidate].group]);
@@ -159,9 +161,9 @@ class JoinIndex {
   // The table is cut into partitions, one per building thread; a key's
   // slots lie in the partition that the top bits of its hash choose, at a
   // place the other bits choose, and probing wraps around within it.
-  size_t home(uint32_t hash) const {
-    const uint64_t within = static_cast<uint32_t>(static_cast<uint64_t>(hash) << partitionBits_);
-    return partitionOf(hash) * partitionSlots_ + ((within * partitionSlots_) >> 32);
+  // The slot after s, wrapping around within the partition of `hash`.
+  size_t nextSlot(size_t s, uint32_t hash) const {
+    return s + 1 == partitionEnd(hash) ? s + 1 - partitionSlots_ : s + 1;
   }
   size_t partitionEnd(uint32_t hash) const { return (partitionOf(hash) + 1) * partitionSlots_; }
   // A shift of the hash widened to 64 bits, so that one partition (a shift

@@ -196,12 +196,18 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
   for (size_t i = 0; i < n; ++i) {
     for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
     scratch.hashes[i] = keyHash(values + i * keys, keys);
-    for (const auto& part : parts) part->prefetchSlot(scratch.hashes[i]);
+  }
+  for (size_t p = 0; p < parts.size(); ++p) {
+    for (size_t i = 0; i < n; ++i) {
+      const size_t home = parts[p]->home(scratch.hashes[i]);
+      candidates[i * parts.size() + p] = home;
+      parts[p]->prefetchSlot(home);
+    }
   }
   for (size_t p = 0; p < parts.size(); ++p) {
     for (size_t i = 0; i < n; ++i) {
       size_t& candidate = candidates[i * parts.size() + p];
-      candidate = parts[p]->candidate(scratch.hashes[i]);
+      candidate = parts[p]->candidate(candidate, scratch.hashes[i]);
       if (candidate != JoinIndex::kNoSlot) parts[p]->prefetchGroup(candidate);
     }
   }
