@@ -288,25 +288,33 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   texts.reserve(build.base[p + 1] - build.base[p]);
   build.forEachText(p, [&](uint32_t i) { texts.push_back(i); });
   const size_t count = texts.size();
+  // Each text's home slot is worked out once, when it is fetched, and kept
+  // for the two later looks in a ring of the texts ahead.
   constexpr size_t kAhead = 16;
+  size_t homes[kAhead];
   for (size_t k = 0; k < count && k < kAhead; ++k) {
-    __builtin_prefetch(&slots_[home(hashes[texts[k]])]);
+    homes[k] = home(hashes[texts[k]]);
+    __builtin_prefetch(&slots_[homes[k]]);
   }
   for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(&slots_[home(hashes[texts[k + kAhead]])]);
+    const size_t at = homes[k % kAhead];
     if (k + kAhead / 2 < count) {
       const uint32_t i = texts[k + kAhead / 2];
-      const Slot& slot = slots_[home(hashes[i])];
+      const Slot& slot = slots_[homes[(k + kAhead / 2) % kAhead]];
       if (slot.hash == hashes[i] && slot.group != kNone) {
         __builtin_prefetch(run_.data + slot.group);
         __builtin_prefetch(run_.data + starts[i]);
       }
     }
+    if (k + kAhead < count) {
+      homes[k % kAhead] = home(hashes[texts[k + kAhead]]);
+      __builtin_prefetch(&slots_[homes[k % kAhead]]);
+    }
     const uint32_t i = texts[k];
     const uint32_t h = hashes[i];
     const uint32_t start = starts[i];
     bool valuesReady = false;
-    for (size_t s = home(h);; s = s + 1 == end ? begin : s + 1) {
+    for (size_t s = at;; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
       if (slot.group == kNone) {
         slot = Slot{h, start};
