@@ -67,13 +67,17 @@ class KeyValues {
   std::vector<std::string_view> many_;
 };
 
-void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view* values) {
+inline void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view* values) {
+  if (key.size() == 1) {
+    values[0] = Ertek(text, key[0]);
+    return;
+  }
   for (size_t k = 0; k < key.size(); ++k) values[k] = Ertek(text, key[k]);
 }
 
 }  // namespace
 
-bool JoinIndex::keyEquals(TupleText text, const std::string_view* values) const {
+bool JoinIndex::keyEqualsMany(TupleText text, const std::string_view* values) const {
   for (size_t k = 0; k < key_.size(); ++k) {
     if (!sameBytes(Ertek(text, key_[k]), values[k])) return false;
   }

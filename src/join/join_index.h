@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "join/line_split.h"
+#include "model/ertek.h"
 #include "model/tuple_list.h"
 #include "platform/huge_allocator.h"
 #include "pool/worker_pool.h"
@@ -174,7 +175,12 @@ class JoinIndex {
     const char* p = run_.data + (entry & ~kLast);
     return TupleText(p, static_cast<size_t>(findLineFeed(p, runEnd_) - p));
   }
-  bool keyEquals(TupleText text, const std::string_view* values) const;
+  // A key of one field, the most common, is compared in line.
+  bool keyEquals(TupleText text, const std::string_view* values) const {
+    if (key_.size() == 1) return sameBytes(Ertek(text, key_[0]), values[0]);
+    return keyEqualsMany(text, values);
+  }
+  bool keyEqualsMany(TupleText text, const std::string_view* values) const;
 
   TupleRun run_;
   const char* runEnd_;

@@ -193,9 +193,17 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
   scratch.candidates.resize(n * parts.size());
   std::string_view* values = scratch.values.data();
   size_t* candidates = scratch.candidates.data();
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
-    scratch.hashes[i] = keyHash(values + i * keys, keys);
+  if (keys == 1) {  // the most common key, without a loop per row
+    const int32_t field = join.leftKey[0];
+    for (size_t i = 0; i < n; ++i) {
+      values[i] = Ertek(rows[i], field);
+      scratch.hashes[i] = keyHash(values + i, 1);
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
+      scratch.hashes[i] = keyHash(values + i * keys, keys);
+    }
   }
   for (size_t p = 0; p < parts.size(); ++p) {
     for (size_t i = 0; i < n; ++i) {
