@@ -66,11 +66,17 @@ void appendedFields(TupleText r, const std::vector<int32_t>& appended, RowBuffer
 
 // The appended fields of `r` as one piece of its own text, when the stage's
 // appended fields are consecutive and `r` has them all; false otherwise.
-bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_view& piece) {
+inline bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_view& piece) {
   const char* p = r.data();
   const char* end = p + r.size();
   const int32_t first = stage.appended.front();
   const int32_t last = stage.appended.back();
+  if (first == 1 && last == 1) {  // the most common piece: the second field
+    const char* begin = findComma(p, end);
+    if (begin == end) return false;
+    piece = std::string_view(begin, static_cast<size_t>(findComma(begin + 1, end) - begin));
+    return true;
+  }
   for (int32_t field = 0; field + 1 < first; ++field) {
     p = findComma(p, end);
     if (p == end) return false;
