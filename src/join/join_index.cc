@@ -67,13 +67,17 @@ class KeyValues {
   std::vector<std::string_view> many_;
 };
 
-void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view* values) {
+inline void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view* values) {
+  if (key.size() == 1) {
+    values[0] = Ertek(text, key[0]);
+    return;
+  }
   for (size_t k = 0; k < key.size(); ++k) values[k] = Ertek(text, key[k]);
 }
 
 }  // namespace
 
-bool JoinIndex::keyEquals(TupleText text, const std::string_view* values) const {
+bool JoinIndex::keyEqualsMany(TupleText text, const std::string_view* values) const {
   for (size_t k = 0; k < key_.size(); ++k) {
     if (!sameBytes(Ertek(text, key_[k]), values[k])) return false;
   }
@@ -105,6 +109,28 @@ struct JoinIndex::Build {
       for (uint32_t i = blocks[c * partitions + p]; i < end; ++i) f(i);
     }
   }
+
+  // The texts of partition p in the run's order, one at a time; next() is
+  // called at most once per text.
+  class Cursor {
+   public:
+    Cursor(const Build& build, size_t p) : build_(build), p_(p) {}
+    uint32_t next() {
+      while (i_ == end_) {
+        i_ = build_.blocks[c_ * build_.partitions + p_];
+        end_ = build_.blocks[c_ * build_.partitions + p_ + 1];
+        ++c_;
+      }
+      return i_++;
+    }
+
+   private:
+    const Build& build_;
+    const size_t p_;
+    size_t c_ = 0;
+    uint32_t i_ = 0;
+    uint32_t end_ = 0;
+  };
 
   const TupleRun& run;
   const Stretches& stretches;
@@ -284,29 +310,40 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   KeyValues values(key_.size());
   const uint32_t* starts = &build.starts[0];
   const uint32_t* hashes = &build.hashes[0];
-  std::vector<uint32_t> texts;
-  texts.reserve(build.base[p + 1] - build.base[p]);
-  build.forEachText(p, [&](uint32_t i) { texts.push_back(i); });
-  const size_t count = texts.size();
+  const size_t count = build.base[p + 1] - build.base[p];
+  // Each text, and its home slot, is found once, when its slot is fetched,
+  // and kept for the two later looks in a ring of the texts ahead: no list
+  // of the partition's texts, which would cost 4 bytes a text at the peak.
   constexpr size_t kAhead = 16;
+  uint32_t ids[kAhead];
+  size_t homes[kAhead];
+  Build::Cursor ahead(build, p);
   for (size_t k = 0; k < count && k < kAhead; ++k) {
-    __builtin_prefetch(&slots_[home(hashes[texts[k]])]);
+    ids[k] = ahead.next();
+    homes[k] = home(hashes[ids[k]]);
+    __builtin_prefetch(&slots_[homes[k]]);
   }
   for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) __builtin_prefetch(&slots_[home(hashes[texts[k + kAhead]])]);
+    const size_t r = k % kAhead;
+    const uint32_t i = ids[r];
+    const size_t at = homes[r];
     if (k + kAhead / 2 < count) {
-      const uint32_t i = texts[k + kAhead / 2];
-      const Slot& slot = slots_[home(hashes[i])];
-      if (slot.hash == hashes[i] && slot.group != kNone) {
+      const size_t m = (k + kAhead / 2) % kAhead;
+      const Slot& slot = slots_[homes[m]];
+      if (slot.hash == hashes[ids[m]] && slot.group != kNone) {
         __builtin_prefetch(run_.data + slot.group);
-        __builtin_prefetch(run_.data + starts[i]);
+        __builtin_prefetch(run_.data + starts[ids[m]]);
       }
     }
-    const uint32_t i = texts[k];
+    if (k + kAhead < count) {
+      ids[r] = ahead.next();
+      homes[r] = home(hashes[ids[r]]);
+      __builtin_prefetch(&slots_[homes[r]]);
+    }
     const uint32_t h = hashes[i];
     const uint32_t start = starts[i];
     bool valuesReady = false;
-    for (size_t s = home(h);; s = s + 1 == end ? begin : s + 1) {
+    for (size_t s = at;; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
       if (slot.group == kNone) {
         slot = Slot{h, start};

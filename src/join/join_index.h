@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "join/line_split.h"
+#include "model/ertek.h"
 #include "model/tuple_list.h"
 #include "platform/huge_allocator.h"
 #include "pool/worker_pool.h"
@@ -47,21 +48,27 @@ class JoinIndex {
   // run is beyond the limits above.
   JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool);
 
-  // The group of the key whose hash is `hash` (keyHash(values), see
-  // join/key_hash.h) if there may be one, or kNone. Its key may still differ
-  // from the values: find() tells.
-  uint32_t candidate(uint32_t hash) const {
-    const size_t end = partitionEnd(hash);
-    for (size_t s = home(hash);; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
+  // The slot where the search for `hash` (keyHash(values), see
+  // join/key_hash.h) starts. A lookup of many keys works it out once per key
+  // and hands it to the calls below that take a `home`.
+  size_t home(uint32_t hash) const {
+    const uint64_t within = static_cast<uint32_t>(static_cast<uint64_t>(hash) << partitionBits_);
+    return partitionOf(hash) * partitionSlots_ + ((within * partitionSlots_) >> 32);
+  }
+  // The first slot from `home` on that holds `hash`, if there is one, or
+  // kNoSlot. Its key may still differ from the values: forEachMatch() from
+  // there tells.
+  static constexpr size_t kNoSlot = SIZE_MAX;
+  size_t candidate(size_t home, uint32_t hash) const {
+    for (size_t s = home;; s = nextSlot(s, hash)) {
       const Slot& slot = slots_[s];
-      if (slot.group == kNone) return kNone;
-      if (slot.hash == hash) return slot.group;
+      if (slot.group == kNone) return kNoSlot;
+      if (slot.hash == hash) return s;
     }
   }
   // The group of the key `values` (one per key position), or kNone.
   uint32_t find(uint32_t hash, const std::string_view* values) const {
-    const size_t end = partitionEnd(hash);
-    for (size_t s = home(hash);; s = s + 1 == end ? end - partitionSlots_ : s + 1) {
+    for (size_t s = home(hash);; s = nextSlot(s, hash)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNone;
       if (slot.hash == hash && keyEquals(textAt(entries_[slot.group]), values)) return slot.group;
@@ -76,17 +83,41 @@ class JoinIndex {
       if (entry & kLast) return;
     }
   }
+  // find() and forEachText() in one, from the slot that candidate(hash)
+  // gave: calls f(text) for each text of the key `values`, none when there
+  // is none. The text that the compare found is the one handed on, so each
+  // is ended by its line feed once.
+  template <class F>
+  void forEachMatch(size_t candidate, uint32_t hash, const std::string_view* values, F&& f) const {
+    for (size_t s = candidate;; s = nextSlot(s, hash)) {
+      const Slot& slot = slots_[s];
+      if (slot.group == kNone) return;
+      if (slot.hash != hash) continue;
+      uint32_t g = slot.group;
+      uint32_t entry = entries_[g];
+      TupleText text = textAt(entry);
+      if (!keyEquals(text, values)) continue;
+      for (;;) {
+        f(text);
+        if (entry & kLast) return;
+        entry = entries_[++g];
+        text = textAt(entry);
+      }
+    }
+  }
 
   // Lookups touch memory at random; these warm the cache for a lookup of the
   // same hash a little later, each step once the one before has arrived.
   // They are forced in line: a prefetch is no effect that the compiler sees,
   // so a call left out of line may be judged to do nothing and dropped.
-  RELJOIN_ALWAYS_INLINE void prefetchSlot(uint32_t hash) const {
-    __builtin_prefetch(&slots_[home(hash)]);
+  RELJOIN_ALWAYS_INLINE void prefetchSlot(size_t home) const { __builtin_prefetch(&slots_[home]); }
+  // These take the slot that candidate() gave.
+  RELJOIN_ALWAYS_INLINE void prefetchGroup(size_t candidate) const {
+    __builtin_prefetch(&entries_[slots_[candidate].group]);
   }
-  RELJOIN_ALWAYS_INLINE void prefetchGroup(uint32_t g) const { __builtin_prefetch(&entries_[g]); }
   // The first few texts of the group, whose entries stand together.
-  RELJOIN_ALWAYS_INLINE void prefetchTexts(uint32_t g) const {
+  RELJOIN_ALWAYS_INLINE void prefetchTexts(size_t candidate) const {
+    uint32_t g = slots_[candidate].group;
     for (uint32_t end = g + 4; g != end; ++g) {
       const uint32_t entry = entries_[g];
       __builtin_prefetch(run_.data + (entry & ~kLast));
@@ -131,20 +162,25 @@ class JoinIndex {
   // The table is cut into partitions, one per building thread; a key's
   // slots lie in the partition that the top bits of its hash choose, at a
   // place the other bits choose, and probing wraps around within it.
-  size_t home(uint32_t hash) const {
-    const uint64_t within = static_cast<uint32_t>(static_cast<uint64_t>(hash) << partitionBits_);
-    return partitionOf(hash) * partitionSlots_ + ((within * partitionSlots_) >> 32);
+  // The slot after s, wrapping around within the partition of `hash`.
+  size_t nextSlot(size_t s, uint32_t hash) const {
+    return s + 1 == partitionEnd(hash) ? s + 1 - partitionSlots_ : s + 1;
   }
   size_t partitionEnd(uint32_t hash) const { return (partitionOf(hash) + 1) * partitionSlots_; }
-  size_t partitionOf(uint32_t hash) const {
-    return partitionBits_ == 0 ? 0 : hash >> (32 - partitionBits_);
-  }
+  // A shift of the hash widened to 64 bits, so that one partition (a shift
+  // by 32) takes no branch.
+  size_t partitionOf(uint32_t hash) const { return uint64_t{hash} >> (32 - partitionBits_); }
 
   TupleText textAt(uint32_t entry) const {
     const char* p = run_.data + (entry & ~kLast);
     return TupleText(p, static_cast<size_t>(findLineFeed(p, runEnd_) - p));
   }
-  bool keyEquals(TupleText text, const std::string_view* values) const;
+  // A key of one field, the most common, is compared in line.
+  bool keyEquals(TupleText text, const std::string_view* values) const {
+    if (key_.size() == 1) return sameBytes(Ertek(text, key_[0]), values[0]);
+    return keyEqualsMany(text, values);
+  }
+  bool keyEqualsMany(TupleText text, const std::string_view* values) const;
 
   TupleRun run_;
   const char* runEnd_;

@@ -66,11 +66,17 @@ void appendedFields(TupleText r, const std::vector<int32_t>& appended, RowBuffer
 
 // The appended fields of `r` as one piece of its own text, when the stage's
 // appended fields are consecutive and `r` has them all; false otherwise.
-bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_view& piece) {
+inline bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_view& piece) {
   const char* p = r.data();
   const char* end = p + r.size();
   const int32_t first = stage.appended.front();
   const int32_t last = stage.appended.back();
+  if (first == 1 && last == 1) {  // the most common piece: the second field
+    const char* begin = findComma(p, end);
+    if (begin == end) return false;
+    piece = std::string_view(begin, static_cast<size_t>(findComma(begin + 1, end) - begin));
+    return true;
+  }
   for (int32_t field = 0; field + 1 < first; ++field) {
     p = findComma(p, end);
     if (p == end) return false;
@@ -166,9 +172,10 @@ void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
 }
 
 void RowMaker::emitMatches(size_t s, const PreparedJoin& join, std::string_view row,
-                           const JoinIndex& index, uint32_t group) {
-  // Every text of a group has the row's key, in the run's order.
-  index.forEachText(group, [&](TupleText right) {
+                           const JoinIndex& index, size_t candidate, uint32_t hash,
+                           const std::string_view* values) {
+  // Every text of the key's group, in the run's order.
+  index.forEachMatch(candidate, hash, values, [&](TupleText right) {
     std::string_view tail;
     if (join.appended.empty()) {
     } else if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
@@ -191,30 +198,44 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
   scratch.hashes.resize(n);
   scratch.candidates.resize(n * parts.size());
   std::string_view* values = scratch.values.data();
-  uint32_t* candidates = scratch.candidates.data();
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
-    scratch.hashes[i] = keyHash(values + i * keys, keys);
-    for (const auto& part : parts) part->prefetchSlot(scratch.hashes[i]);
+  size_t* candidates = scratch.candidates.data();
+  if (keys == 1) {  // the most common key, without a loop per row
+    const int32_t field = join.leftKey[0];
+    for (size_t i = 0; i < n; ++i) {
+      values[i] = Ertek(rows[i], field);
+      scratch.hashes[i] = keyHash(values + i, 1);
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
+      scratch.hashes[i] = keyHash(values + i * keys, keys);
+    }
   }
   for (size_t p = 0; p < parts.size(); ++p) {
     for (size_t i = 0; i < n; ++i) {
-      uint32_t& candidate = candidates[i * parts.size() + p];
-      candidate = parts[p]->candidate(scratch.hashes[i]);
-      if (candidate != JoinIndex::kNone) parts[p]->prefetchGroup(candidate);
+      const size_t home = parts[p]->home(scratch.hashes[i]);
+      candidates[i * parts.size() + p] = home;
+      parts[p]->prefetchSlot(home);
+    }
+  }
+  for (size_t p = 0; p < parts.size(); ++p) {
+    for (size_t i = 0; i < n; ++i) {
+      size_t& candidate = candidates[i * parts.size() + p];
+      candidate = parts[p]->candidate(candidate, scratch.hashes[i]);
+      if (candidate != JoinIndex::kNoSlot) parts[p]->prefetchGroup(candidate);
     }
   }
   for (size_t i = 0; i < n; ++i) {
     for (size_t p = 0; p < parts.size(); ++p) {
-      const uint32_t candidate = candidates[i * parts.size() + p];
-      if (candidate != JoinIndex::kNone) parts[p]->prefetchTexts(candidate);
+      const size_t candidate = candidates[i * parts.size() + p];
+      if (candidate != JoinIndex::kNoSlot) parts[p]->prefetchTexts(candidate);
     }
   }
   for (size_t i = 0; i < n; ++i) {
     for (size_t p = 0; p < parts.size(); ++p) {
-      if (candidates[i * parts.size() + p] == JoinIndex::kNone) continue;
-      const uint32_t g = parts[p]->find(scratch.hashes[i], values + i * keys);
-      if (g != JoinIndex::kNone) emitMatches(s, join, rows[i], *parts[p], g);
+      const size_t candidate = candidates[i * parts.size() + p];
+      if (candidate == JoinIndex::kNoSlot) continue;
+      emitMatches(s, join, rows[i], *parts[p], candidate, scratch.hashes[i], values + i * keys);
     }
   }
 }

@@ -39,7 +39,7 @@ class RowMaker {
   struct Scratch {
     std::vector<std::string_view> values;  // key values, row by row
     std::vector<uint32_t> hashes;
-    std::vector<uint32_t> candidates;
+    std::vector<size_t> candidates;  // slots, part by part
     RowBuffer tail;
   };
 
@@ -51,10 +51,10 @@ class RowMaker {
   // Stage s takes `n` rows (n <= kBatchRows), then passes on what it made.
   void feed(size_t s, const std::string_view* rows, size_t n);
 
-  // The appended fields of each text of `group`, after `row`, to stage s's
-  // next.
+  // The appended fields of each text of the key `values` (whose hash is
+  // `hash`, first held at slot `candidate`), after `row`, to stage s's next.
   void emitMatches(size_t s, const PreparedJoin& join, std::string_view row, const JoinIndex& index,
-                   uint32_t group);
+                   size_t candidate, uint32_t hash, const std::string_view* values);
 
   void probe(size_t s, const PreparedJoin& join, const std::string_view* rows, size_t n);
 
