@@ -142,10 +142,22 @@ void BlockWarnings::repeatedNames(const std::vector<size_t>& namesAt) {
   for (size_t i = 0; i < attrs.size(); ++i) {
     if (timesBefore(i) != 1) continue;
     add(WarningKind::kRepeatedAttribute, namesAt[i], [&] {
+      size_t copies = 0;
+      for (const attr& a : attrs) copies += a.name == attrs[i].name;
       WarningText text;
       text << "attribute ";
-      text.quote(attrs[i].name) << " appears twice in the header of ";
-      text.relation(relation_.name) << "; reljoin keeps both columns, and a join on ";
+      text.quote(attrs[i].name);
+      if (copies == 2) {
+        text << " appears twice in the header of ";
+      } else {
+        text << " appears " << copies << " times in the header of ";
+      }
+      text.relation(relation_.name);
+      if (copies == 2) {
+        text << "; reljoin keeps both columns, and a join on ";
+      } else {
+        text << "; reljoin keeps all " << copies << " columns, and a join on ";
+      }
       text.quote(attrs[i].name) << " uses the last (or, in the result so far, needs all to "
                                    "agree); give each attribute its own name";
       return text;

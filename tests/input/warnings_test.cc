@@ -124,6 +124,11 @@ TEST(Warnings, OnePerKind) {
        "reljoin: in:2: warning: attribute 'a' appears twice in the header of 'R'; reljoin keeps "
        "both columns, and a join on 'a' uses the last (or, in the result so far, needs all to "
        "agree); give each attribute its own name\n"},
+      {"an attribute name three times, told once",
+       "q(R)\nR(a int, a int, b int, a int)\n1,2,3,4\n\n",
+       "reljoin: in:2: warning: attribute 'a' appears 3 times in the header of 'R'; reljoin keeps "
+       "all 3 columns, and a join on 'a' uses the last (or, in the result so far, needs all to "
+       "agree); give each attribute its own name\n"},
       {"a name without a type", "q(R)\nR(a int, b)\n1\n\n",
        "reljoin: in:2: warning: 'b' in the header of 'R' has no type, so it is not an "
        "attribute; write it as 'b TYPE'\n"},
