@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/fault_helpers.h"
 #include "e2e/run_program.h"
 
 namespace {
@@ -17,10 +18,11 @@ const char kInput[] = "q(R)\nR(a int)\n12\n";
 const char kPrompt[] = "Press any key to continue . . . ";
 const std::string kConsole = "sikerult megnyitni a(z)in.txt fajlt\r\nq\r\nHello World\r\n V:GE% ";
 
-TerminalRun runOn(const TerminalSetup& setup, std::string& work) {
-  work = makeTempDir();
-  writeFile(work + "/in.txt", kInput);
-  return runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, work, setup);
+using fault::WorkDir;
+
+TerminalRun runOn(const TerminalSetup& setup, const WorkDir& work) {
+  writeFile(work / "in.txt", kInput);
+  return runOnTerminal(RELJOIN_BINARY, {"in.txt", "out.txt"}, work.path(), setup);
 }
 
 TerminalSetup typing(const std::string& keys) {
@@ -51,7 +53,7 @@ TEST(Pause, TakesOneKeyWhole) {
       {"UTF-8 symbol", "\xE2\x82\xACx", "x"},
   };
   for (const auto& c : cases) {
-    std::string work;
+    WorkDir work;
     TerminalRun run = runOn(typing(c.keys), work);
     EXPECT_EQ(run.program.status, 0) << c.name;
     // The closing text, the prompt after it, and (after the key, which is
@@ -67,12 +69,12 @@ TEST(Pause, TakesOneKeyWhole) {
 // output file is complete, so the status is 0 (128 + SIGINT would say that
 // it is as it was), and the terminal's settings are as before the run.
 TEST(Pause, InterruptWhileWaitingEndsTheWaitWithSuccess) {
-  std::string work;
+  WorkDir work;
   TerminalRun run = runOn(typing("\x03"), work);
   EXPECT_EQ(run.program.status, 0);
   EXPECT_EQ(run.program.out, kConsole + kPrompt + "\r\n");
   std::string output;
-  EXPECT_TRUE(readFile(work + "/out.txt", output));
+  EXPECT_TRUE(readFile(work / "out.txt", output));
   EXPECT_EQ(output, "q(R)\nR(a int)12\n\nresult(a int)\n12\n");
   EXPECT_FALSE(sameSettings(run.before, run.whileWaiting)) << "the wait changed nothing";
   EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
@@ -82,7 +84,7 @@ TEST(Pause, InterruptWhileWaitingEndsTheWaitWithSuccess) {
 // the run, but with the status that says the output file is complete and a
 // line that says so; the terminal's settings are as before the run.
 TEST(Pause, QuitWhileWaitingSaysTheOutputIsComplete) {
-  std::string work;
+  WorkDir work;
   TerminalRun run = runOn(typing("\x1c"), work);
   EXPECT_EQ(run.program.status, 3);
   EXPECT_EQ(run.program.out,
@@ -90,7 +92,7 @@ TEST(Pause, QuitWhileWaitingSaysTheOutputIsComplete) {
                 "reljoin: output file 'out.txt' is complete; the run was stopped by signal " +
                 std::to_string(SIGQUIT) + "\r\n");
   std::string output;
-  EXPECT_TRUE(readFile(work + "/out.txt", output));
+  EXPECT_TRUE(readFile(work / "out.txt", output));
   EXPECT_EQ(output, "q(R)\nR(a int)12\n\nresult(a int)\n12\n");
   EXPECT_TRUE(sameSettings(run.before, run.after)) << "terminal left in key mode";
 }
@@ -99,7 +101,7 @@ TEST(Pause, QuitWhileWaitingSaysTheOutputIsComplete) {
 // as it was (echo, whole lines), and the resumed wait takes one key again,
 // unechoed, without a line end.
 TEST(Pause, StopAndContinueWhileWaiting) {
-  std::string work;
+  WorkDir work;
   TerminalSetup setup = typing("\x1a");
   setup.jobControl = true;
   setup.thenWaitFor = ">";
@@ -115,20 +117,20 @@ TEST(Pause, StopAndContinueWhileWaiting) {
 TEST(Pause, DoesNotWaitWhereNobodySeesThePrompt) {
   {
     // Standard output to a file.
-    std::string work;
+    WorkDir work;
     TerminalSetup setup;
     setup.stdoutFile = "console.txt";
     TerminalRun run = runOn(setup, work);
     EXPECT_EQ(run.program.status, 0);
     EXPECT_EQ(run.program.out, "");
     std::string console;
-    ASSERT_TRUE(readFile(work + "/console.txt", console));
+    ASSERT_TRUE(readFile(work / "console.txt", console));
     EXPECT_EQ(console, "sikerult megnyitni a(z)in.txt fajlt\nq\nHello World\n V:GE% ");
     EXPECT_TRUE(sameSettings(run.before, run.after));
   }
   {
     // A background process group.
-    std::string work;
+    WorkDir work;
     TerminalSetup setup;
     setup.background = true;
     TerminalRun run = runOn(setup, work);
@@ -139,11 +141,11 @@ TEST(Pause, DoesNotWaitWhereNobodySeesThePrompt) {
 }
 
 TEST(Pause, DoesNotWaitWhenInputIsNotATerminal) {
-  std::string work = makeTempDir();
-  writeFile(work + "/in.txt", kInput);
+  WorkDir work;
+  writeFile(work / "in.txt", kInput);
   // runProgram gives the program /dev/null as standard input: a wait would
   // read end of file at once, so check the output carries no prompt either.
-  ProgramRun run = runProgram(RELJOIN_BINARY, {"in.txt", "out.txt"}, work);
+  ProgramRun run = runProgram(RELJOIN_BINARY, {"in.txt", "out.txt"}, work.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "sikerult megnyitni a(z)in.txt fajlt\nq\nHello World\n V:GE% ");
 }
