@@ -24,7 +24,6 @@
 #include "platform/memory_room.h"
 #include "platform/output_file.h"
 #include "platform/pause.h"
-#include "platform/reread_watch.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/test_knobs.h"
@@ -177,14 +176,3 @@ void OutputFile::release() {
   // run itself made and holds.
   if (mode_ == Mode::kInPlace && !system_->target_.empty()) unlink(system_->target_.c_str());
 }
-
-// No count of the bytes read from the disk to watch.
-struct RereadWatch::State {};
-
-RereadWatch::RereadWatch(unsigned long long /*inputBytes*/,
-                         const std::function<std::string(unsigned)>& /*message*/)
-    : state_(new State) {}
-
-RereadWatch::~RereadWatch() { delete state_; }
-
-void RereadWatch::stop() {}

@@ -16,7 +16,8 @@
 // over that the input was read ("reljoin: " and the line end added). An
 // input of less than kRereadLeastBytes is not watched: reading it again
 // costs little, and a run of a small input starts no thread for it. Only
-// POSIX tells the figure; elsewhere the watch does nothing.
+// POSIX tells the figure; elsewhere the watch does nothing
+// (reread_watch_none.cc).
 //
 // Sixteen times: a run makes a few passes over its input (line ends, the
 // clean lines, the blocks, the rows), and where memory holds only part of

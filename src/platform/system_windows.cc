@@ -23,7 +23,6 @@
 #include "platform/memory_budget.h"
 #include "platform/memory_room.h"
 #include "platform/pause.h"
-#include "platform/reread_watch.h"
 #include "platform/shown_line.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -407,13 +406,3 @@ void noteOutputComplete(int status, const std::string& line) {
   gCompleteLine.store(kept);
   gCompleteStatus.store(status);
 }
-// No count of the bytes read from the disk to watch.
-struct RereadWatch::State {};
-
-RereadWatch::RereadWatch(unsigned long long /*inputBytes*/,
-                         const std::function<std::string(unsigned)>& /*message*/)
-    : state_(new State) {}
-
-RereadWatch::~RereadWatch() { delete state_; }
-
-void RereadWatch::stop() {}
