@@ -142,22 +142,6 @@ const Unchanged& unchangedRun(const std::string& threads) {
   return made;
 }
 
-// The test's side of the gate: once the run reaches it, the file changes;
-// then the run goes on. Ends 0 when the change was made.
-pid_t changeAtTheGate(const WorkDir& dir, const Change& change) {
-  const pid_t helper = fork();
-  if (helper != 0) return helper;
-  char byte = 0;
-  int fd = open((dir / "gate").c_str(), O_RDONLY);
-  if (fd < 0 || read(fd, &byte, 1) != 1) _exit(1);
-  close(fd);
-  const bool changed = change.make(dir / "input.txt");
-  fd = open((dir / "gate").c_str(), O_WRONLY);
-  if (fd < 0 || write(fd, &byte, 1) != 1) _exit(1);
-  close(fd);
-  _exit(changed ? 0 : 1);
-}
-
 bool holesPunchable(const WorkDir& dir) {
   writeFile(dir / "probe", std::string(3 * 4096, 'p'));
   const int fd = open((dir / "probe").c_str(), O_WRONLY);
@@ -182,7 +166,7 @@ TEST_P(ChangedInputTest, StopsSoonWithStatusTwoAndTheOutputAsItWas) {
     writeFile(dir / "input.txt", input().text);
     writeFile(dir / "output.txt", kOld);
     ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0600), 0);
-    const pid_t helper = changeAtTheGate(dir, change);
+    const pid_t helper = fault::atTheGate(dir, [&] { return change.make(dir / "input.txt"); });
     ASSERT_GT(helper, 0);
     // Far above the run's own time; without a bound on each scan the run
     // takes minutes.

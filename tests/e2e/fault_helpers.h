@@ -5,6 +5,7 @@
 // read_limits_test.cc, changed_input_test.cc, ...).
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,33 @@ inline testing::AssertionResult sameBytes(std::string_view expected, std::string
 inline bool exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+// The test's side of a test gate (a FIFO named "gate" in `dir` that a
+// RELJOIN_TEST_*_GATE setting names): a child process that waits until the
+// run reaches the gate, calls act(), then lets the run go on. The child
+// ends 0 when act() returned true.
+template <typename Act>
+pid_t atTheGate(const WorkDir& dir, Act act) {
+  const pid_t helper = fork();
+  if (helper != 0) return helper;
+  char byte = 0;
+  int fd = open((dir / "gate").c_str(), O_RDONLY);
+  if (fd < 0 || read(fd, &byte, 1) != 1) _exit(1);
+  close(fd);
+  const bool done = act();
+  fd = open((dir / "gate").c_str(), O_WRONLY);
+  if (fd < 0 || write(fd, &byte, 1) != 1) _exit(1);
+  close(fd);
+  _exit(done ? 0 : 1);
+}
+
+// The same with shell commands run in `dir`, which must succeed.
+inline pid_t shellAtTheGate(const WorkDir& dir, const std::string& commands) {
+  return atTheGate(dir, [&] {
+    const std::string shell = "cd '" + dir.path() + "' && " + commands;
+    return std::system(shell.c_str()) == 0;
+  });
 }
 
 // Every name in `folder`, hidden ones included, sorted, separated by blanks:

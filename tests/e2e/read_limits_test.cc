@@ -89,23 +89,6 @@ void PrintTo(const Gate& g, std::ostream* os) { *os << g.name; }
 
 class InputChangeTest : public testing::TestWithParam<std::tuple<InputChange, Gate>> {};
 
-// The test's side of the gate: once the program reaches it, the file
-// changes; then the program goes on.
-pid_t changeAtTheGate(const WorkDir& dir, const std::string& commands) {
-  const pid_t helper = fork();
-  if (helper != 0) return helper;
-  char byte = 0;
-  int fd = open((dir / "gate").c_str(), O_RDONLY);
-  if (fd < 0 || read(fd, &byte, 1) != 1) _exit(1);
-  close(fd);
-  const std::string shell = "cd '" + dir.path() + "' && " + commands;
-  const int changed = std::system(shell.c_str());
-  fd = open((dir / "gate").c_str(), O_WRONLY);
-  if (fd < 0 || write(fd, &byte, 1) != 1) _exit(1);
-  close(fd);
-  _exit(changed == 0 ? 0 : 1);
-}
-
 TEST_P(InputChangeTest, StopsWithStatusTwoAndTheOutputAsItWas) {
   const auto& [change, gate] = GetParam();
   for (const char* threads : {"RELJOIN_THREADS=1", "RELJOIN_THREADS=3"}) {
@@ -124,7 +107,7 @@ TEST_P(InputChangeTest, StopsWithStatusTwoAndTheOutputAsItWas) {
     }
     writeFile(dir / "output.txt", kOld);
     ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0600), 0);
-    const pid_t helper = changeAtTheGate(dir, change.commands);
+    const pid_t helper = fault::shellAtTheGate(dir, change.commands);
     ASSERT_GT(helper, 0);
 
     std::vector<std::string> environment = gate.environment;
@@ -157,7 +140,7 @@ TEST(InputChange, UnchangedInputAtTheGateIsReadWhole) {
   WorkDir dir;
   writeFile(dir / "input.txt", "q(R)\nR(a int)\n12\n");
   ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0600), 0);
-  const pid_t helper = changeAtTheGate(dir, "true");
+  const pid_t helper = fault::shellAtTheGate(dir, "true");
   ProgramRun run = runWith(dir, {"RELJOIN_TEST_READ_GATE=gate"});
   waitpid(helper, nullptr, 0);
   EXPECT_EQ(run.status, 0) << run.err;

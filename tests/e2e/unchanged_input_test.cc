@@ -73,21 +73,6 @@ const Gate kGates[] = {
 
 void PrintTo(const Gate& g, std::ostream* os) { *os << g.name; }
 
-pid_t runAtTheGate(const WorkDir& dir, const std::string& commands) {
-  const pid_t helper = fork();
-  if (helper != 0) return helper;
-  char byte = 0;
-  int fd = open((dir / "gate").c_str(), O_RDONLY);
-  if (fd < 0 || read(fd, &byte, 1) != 1) _exit(1);
-  close(fd);
-  const std::string shell = "cd '" + dir.path() + "' && " + commands;
-  const int done = std::system(shell.c_str());
-  fd = open((dir / "gate").c_str(), O_WRONLY);
-  if (fd < 0 || write(fd, &byte, 1) != 1) _exit(1);
-  close(fd);
-  _exit(done == 0 ? 0 : 1);
-}
-
 class NoChangeTest : public testing::TestWithParam<std::tuple<NoChange, Gate>> {};
 
 TEST_P(NoChangeTest, RunsAsOnTheFileLeftAlone) {
@@ -101,7 +86,7 @@ TEST_P(NoChangeTest, RunsAsOnTheFileLeftAlone) {
     std::string expected;
     ASSERT_TRUE(readFile(dir / "reference.txt", expected));
     ASSERT_EQ(mkfifo((dir / "gate").c_str(), 0600), 0);
-    const pid_t helper = runAtTheGate(dir, change.commands);
+    const pid_t helper = fault::shellAtTheGate(dir, change.commands);
     ASSERT_GT(helper, 0);
     std::vector<std::string> environment = gate.environment;
     environment.push_back(threads);
