@@ -39,23 +39,46 @@ BlocksByName blocksOfEntries(const std::vector<std::string>& queryList,
   return blocksNamed;
 }
 
+// The blocks of each entry, by pointer: a long query that names one
+// relation over and over shares the one list of its blocks.
+using EntryBlocks = std::vector<const std::vector<const Relation*>*>;
+
+ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream& console);
+
 }  // namespace
 
 ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
                               const std::vector<Relation>& relations, WorkerPool& pool,
                               std::ostream& console) {
+  const BlocksByName blocksNamed = blocksOfEntries(queryList, relations);
+  EntryBlocks entries;
+  entries.reserve(queryList.size());
+  for (const std::string& entry : queryList) entries.push_back(&blocksNamed.at(entry));
+  return chainOver(entries, pool, console);
+}
+
+ChainResult evaluateJoinChain(const std::vector<std::vector<const Relation*>>& entries,
+                              WorkerPool& pool, std::ostream& console) {
+  EntryBlocks pointers;
+  pointers.reserve(entries.size());
+  for (const std::vector<const Relation*>& entry : entries) pointers.push_back(&entry);
+  return chainOver(pointers, pool, console);
+}
+
+namespace {
+
+ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream& console) {
   ChainResult chain;
-  if (queryList.empty()) return chain;
+  if (entries.empty()) return chain;
   Relation& result = chain.relation;
   PreparedStages& prepared = chain.prepared;
 
-  const BlocksByName blocksNamed = blocksOfEntries(queryList, relations);
-  const std::vector<const Relation*>& first = blocksNamed.at(queryList[0]);
+  const std::vector<const Relation*>& first = *entries[0];
   if (!first.empty()) result = *first.front();
   RowTally& tally = prepared.tally();
   RowTally::ListId before = tally.watch(result.tuples);
 
-  for (size_t i = 1; i < queryList.size(); ++i) {
+  for (size_t i = 1; i < entries.size(); ++i) {
     JoinStep step;
     step.entry = i;
     step.left = before;
@@ -67,7 +90,7 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
     Relation next;
     next.attrs = result.attrs;
     // Every block of the name is a candidate, wherever it stands in the file.
-    for (const Relation* named : blocksNamed.at(queryList[i])) {
+    for (const Relation* named : *entries[i]) {
       const Relation& block = *named;
       JoinPlan plan = markSharedAttrs(result, block);
       for (const std::string& line : plan.trace) console << line << std::endl;
@@ -105,6 +128,8 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
   }
   return chain;
 }
+
+}  // namespace
 
 void prepareRows(ChainResult& result, WorkerPool& pool) {
   result.prepared.add(result.relation.tuples, pool);

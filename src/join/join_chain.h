@@ -63,6 +63,11 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
                               const std::vector<Relation>& relations, WorkerPool& pool,
                               std::ostream& console);
 
+// The same over blocks given in order, one list per entry: entry i takes
+// entries[i] (the first, its first block), whatever the blocks' names.
+ChainResult evaluateJoinChain(const std::vector<std::vector<const Relation*>>& entries,
+                              WorkerPool& pool, std::ostream& console);
+
 // Prepares, on `pool`'s threads, every stage of the result's tuples that is
 // not prepared yet, so that its rows can be written. Throws
 // std::length_error when a join's right run is more than its index can hold.
