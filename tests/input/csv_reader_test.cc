@@ -251,8 +251,15 @@ std::string mixedFile() {
       "9,,\n",
       "10,\"\n\n\n\",\"\"\n",
   };
+  // A field longer than any piece, whose line feeds look like record
+  // starts to a count of quotes that the stray quote before it misled.
+  std::string longField;
+  for (int i = 0; i < 30; ++i) longField += "long, \"\"field\"\"\n";
   for (int round = 0; round < 40; ++round) {
-    for (const char* r : records) text += r;
+    for (const char* r : records) {
+      text += r;
+      if (r[0] == '6' && round % 8 == 2) text += "\"1\"1,\"" + longField + "\",\"q\"\n";
+    }
     for (int i = 0; i < round % 5; ++i) text += std::to_string(round) + ",clean,c\n";
   }
   return text;
