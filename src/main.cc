@@ -330,7 +330,7 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
       if (line.argument != CommandLine::kNoArgument) {
         std::cerr << ": '" << shownOnError(args[line.argument].shown) << "'";
       }
-      std::cerr << "\n" << kUsageHint << std::flush;
+      std::cerr << "\n" << kCsvUsageHint << std::flush;
       return kWrongArguments;
   }
   const ProgramArgument& input = args[line.fromCsv ? line.files.front() : line.input];
