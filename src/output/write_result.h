@@ -17,9 +17,9 @@ enum class OutputForm {
 // What the values of a kCsv result may hold, which decides how much of
 // each row the CSV writer looks at (output/csv_rows.h).
 enum class CsvValues {
-  kPlain,      // nothing to quote: every row is a record as it stands
-  kRaw,        // a double quote or a carriage return here and there
-  kEscaped,    // that, and escaped values (model/field_escape.h)
+  kPlain,    // nothing to quote: every row is a record as it stands
+  kRaw,      // a double quote or a carriage return here and there
+  kEscaped,  // that, and escaped values (model/field_escape.h)
 };
 
 // Writes the transcript of everything `in` has read: the input less the

@@ -138,8 +138,9 @@ Status OutputFile::openStandardOutput(const std::vector<FileIdentity>& inputs) {
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return Status::Error(ERROR_INVALID_HANDLE);
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(out, &info) &&
-      isAnInput(info.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
+      isAnInput(
+          info.dwVolumeSerialNumber,
+          (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
     return Status::Error(kOutputIsTheInput);
   }
   // A copy of its own, which commit() closes while the stream stays open.

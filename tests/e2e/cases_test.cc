@@ -78,8 +78,8 @@ TEST_P(Case, MatchesExpectedBytes) {
   const auto path = [&](const char* key) { return folder + "/" + caseFile(key); };
   // A file of a kind that this runner does not know would go unread.
   const char* const kKeys[] = {
-      "input", "files", "output_before", "setup", "args", "stdin",
-      "expected_stdout", "expected_stderr", "expected_status", "expected_output"};
+      "input", "files",           "output_before",   "setup",           "args",
+      "stdin", "expected_stdout", "expected_stderr", "expected_status", "expected_output"};
   for (const std::string& name : fileNames(folder)) {
     bool known = false;
     for (const char* key : kKeys) known = known || name == caseFile(key);
