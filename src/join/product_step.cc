@@ -8,7 +8,7 @@ Relation productStep(const Relation& result, const Relation& block, WorkerPool& 
   Relation product;
   product.attrs = result.attrs;
   product.attrs.insert(product.attrs.end(), block.attrs.begin(), block.attrs.end());
-  TupleRun right = joinedRun(block.tuples);
+  TupleRun right = joinedRun(block.tuples, onThreadsOf(pool));
   if (right.count == 0) return product;
   auto stage = std::make_shared<const Stage>(Stage{ProductStage{right}});
   product.tuples = withStage(result.tuples, stage, pool, prepared);

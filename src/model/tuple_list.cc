@@ -70,22 +70,46 @@ void TupleList::clear() {
   chunk_.reset();
 }
 
-TupleRun joinedRun(const TupleList& stored) {
+TupleRun joinedRun(const TupleList& stored, const ParallelRun& parallel) {
   std::vector<const TupleRun*> runs;
   for (const TupleSegment& s : stored.segments()) {
     if (s.base.count > 0) runs.push_back(&s.base);
   }
   if (runs.empty()) return TupleRun{};
   if (runs.size() == 1) return *runs[0];
-  auto bytes = std::make_shared<ByteBuffer>();
+  // Where each run goes in the copy, a line feed between each two.
+  std::vector<size_t> at;
+  at.reserve(runs.size());
   TupleRun run;
   for (const TupleRun* r : runs) {
-    if (!bytes->empty()) bytes->push_back('\n');
-    bytes->append(r->data, r->size);
+    if (!at.empty()) ++run.size;
+    at.push_back(run.size);
+    run.size += r->size;
     run.count += r->count;
   }
-  run.data = bytes->data();
-  run.size = bytes->size();
+  auto bytes = std::make_shared<HugeArray<char>>(run.size);
+  char* data = bytes->data();
+  // Each piece copies at most kCopyBytes of one run, with the line feed
+  // before that run where it starts it.
+  constexpr size_t kCopyBytes = size_t{1} << 20;
+  std::vector<std::pair<size_t, size_t>> pieces;  // (run, offset in it)
+  for (size_t i = 0; i < runs.size(); ++i) {
+    for (size_t from = 0; from == 0 || from < runs[i]->size; from += kCopyBytes) {
+      pieces.emplace_back(i, from);
+    }
+  }
+  auto copy = [&](size_t p) {
+    const auto [i, from] = pieces[p];
+    const size_t n = std::min(kCopyBytes, runs[i]->size - from);
+    if (i > 0 && from == 0) data[at[i] - 1] = '\n';
+    if (n > 0) std::memcpy(data + at[i] + from, runs[i]->data + from, n);
+  };
+  if (parallel && pieces.size() > 1) {
+    parallel(pieces.size(), copy);
+  } else {
+    for (size_t p = 0; p < pieces.size(); ++p) copy(p);
+  }
+  run.data = data;
   run.owner = std::move(bytes);
   return run;
 }

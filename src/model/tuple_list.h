@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/ertek.h"
+#include "platform/parallel_run.h"
 
 // Tuple storage. Tuples are kept as text and never split into values:
 //
@@ -85,7 +86,9 @@ class TupleList {
 };
 
 // One run holding the texts of a stored list: the list's own run when it
-// has one, else a copy of all its runs, in order.
-TupleRun joinedRun(const TupleList& stored);
+// has one, else a copy of all its runs, in order, made through `parallel`
+// (in pieces, so that the threads share the first touch of the copy's
+// pages), or on the caller's thread.
+TupleRun joinedRun(const TupleList& stored, const ParallelRun& parallel = {});
 
 #endif  // RELJOIN_MODEL_TUPLE_LIST_H_
