@@ -16,17 +16,32 @@
 // `--version` answer at once, whatever follows them; `--result` and `--csv`
 // choose the output's form, the last of them counting. A file whose name
 // starts with '-' is reached as ./-NAME, or after "--".
-enum class Request { kRun, kHelp, kVersion, kWrongCount, kUnknownOption };
+//
+// `--from-csv` reads the relations from CSV files instead, FILE... OUTPUT
+// (one FILE at least, standard input at most once), and writes the result
+// as CSV; `--delimiter C` (or `--delimiter=C`) names the FILEs' delimiter:
+// one byte, or `\t` for a tab.
+enum class Request { kRun, kHelp, kVersion, kWrongCount, kUnknownOption, kWrongUse };
 
 struct CommandLine {
   Request request = Request::kWrongCount;
   OutputForm form = OutputForm::kTranscript;
-  // kRun: the positions of INPUT and OUTPUT among the arguments.
+  // kRun: the positions of INPUT and OUTPUT among the arguments; with
+  // fromCsv, `files` holds those of the FILEs, in order, instead of INPUT.
   size_t input = 0;
   size_t output = 0;
+  bool fromCsv = false;
+  char delimiter = ',';
+  std::vector<size_t> files;
   // kUnknownOption: the position of the argument that is no option of this
   // program.
   size_t unknown = 0;
+  // kWrongUse: what is wrong, for the line "reljoin: PROBLEM", and the
+  // position of the argument that it is about, which the line then quotes
+  // ("reljoin: PROBLEM: 'ARGUMENT'"), or kNoArgument.
+  std::string problem;
+  static constexpr size_t kNoArgument = ~size_t{0};
+  size_t argument = kNoArgument;
 };
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& args);

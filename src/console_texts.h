@@ -23,5 +23,9 @@ inline constexpr char kPausePrompt[] = "Press any key to continue . . . ";
 // after the line that names it; line end included.
 inline constexpr char kUsageHint[] =
     "reljoin: usage: reljoin INPUT OUTPUT (reljoin --help for more)\n";
+// The same after a --from-csv call that uses its options or files wrongly.
+inline constexpr char kCsvUsageHint[] =
+    "reljoin: usage: reljoin --from-csv [--delimiter C] FILE... OUTPUT (reljoin --help for "
+    "more)\n";
 
 #endif  // RELJOIN_CONSOLE_TEXTS_H_

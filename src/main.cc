@@ -15,6 +15,7 @@
 
 #include "command_line.h"
 #include "console_texts.h"
+#include "csv_run.h"
 #include "input/input_failure.h"
 #include "input/prepare_input.h"
 #include "output/output_stream.h"
@@ -102,10 +103,10 @@ std::string missingStreamText(const ProgramArgument& input, const ProgramArgumen
   return "";
 }
 
-Status openOutput(const ProgramArgument& output, const FileIdentity& inputIdentity,
+Status openOutput(const ProgramArgument& output, const std::vector<FileIdentity>& inputs,
                   OutputFile& file) {
-  if (output.path == kStandardStream) return file.openStandardOutput(inputIdentity);
-  return file.open(output.path, inputIdentity);
+  if (output.path == kStandardStream) return file.openStandardOutput(inputs);
+  return file.open(output.path, inputs);
 }
 
 // The whole run once the command line has named the files: reads INPUT,
@@ -142,7 +143,7 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
     return fail(inputFailureText(inputPath, read, bytes));
   }
   OutputFile outputFile;
-  if (Status opened = openOutput(output, inputIdentity, outputFile); !opened.ok()) {
+  if (Status opened = openOutput(output, {inputIdentity}, outputFile); !opened.ok()) {
     if (opened.code() == kOutputIsTheInput) {
       return fail("input file '" + inputPath + "' and output file '" + outputPath +
                   "' are the same file; nothing written");
@@ -210,6 +211,98 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   return 0;
 }
 
+// A --from-csv run once the command line has named the files: reads every
+// FILE, opens OUTPUT, joins, and puts the output in place; the exit status.
+// Standard output gets the output's bytes where OUTPUT is "-", and nothing
+// otherwise.
+int joinCsvFilesIntoFile(const std::vector<const ProgramArgument*>& inputs,
+                         const ProgramArgument& output, char delimiter) {
+  const std::string outputPath = shownOnError(output.shown);
+  for (const ProgramArgument* input : inputs) {
+    if (const std::string missing = missingStreamText(*input, output); !missing.empty()) {
+      return fail(missing);
+    }
+  }
+  runStats();
+  followMemoryRoom();
+  std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);
+  std::vector<InputBytes> bytes(inputs.size());
+  std::vector<FileIdentity> identities(inputs.size());
+  std::optional<RunStats::Phase> reading(std::in_place, "reading");
+  unsigned long long mappedBytes = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (Status read = readInputBytes(*inputs[i], onThreadsOf(*pool), bytes[i], identities[i]);
+        !read.ok()) {
+      return fail(inputFailureText(shownOnError(inputs[i]->shown), read, bytes[i]));
+    }
+    if (bytes[i].unchanged) mappedBytes += bytes[i].size;
+  }
+  reading.reset();
+  OutputFile outputFile;
+  if (Status opened = openOutput(output, identities, outputFile); !opened.ok()) {
+    if (opened.code() == kOutputIsTheInput) {
+      return fail("output file '" + outputPath + "' is one of the input files; nothing written");
+    }
+    return fail("cannot open output file '" + outputPath + "': " + opened.text());
+  }
+  std::optional<RereadWatch> rereads;
+  if (mappedBytes > 0) {
+    rereads.emplace(mappedBytes, [&outputPath](unsigned timesOver) {
+      return "out of memory joining the input files into output file '" + outputPath + "'" +
+             rereadReason(timesOver, memoryRoom());
+    });
+  }
+  // The first input found changed, or none.
+  auto changedInput = [&]() -> const ProgramArgument* {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (inputChanged(bytes[i])) return inputs[i];
+    }
+    return nullptr;
+  };
+  std::vector<CsvInput> files;
+  files.reserve(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    files.push_back({shownOnError(inputs[i]->shown), relationNameOf(inputs[i]->path),
+                     bytes[i].owner, std::string_view(bytes[i].data, bytes[i].size)});
+  }
+  OutputStream outf(outputFile);
+  ProgressMeter progress(outf, outputFile.isTerminal());
+  try {
+    runCsvPhases(files, delimiter, outf, std::cerr, *pool);
+  } catch (const InputChangedError&) {
+    // A long scan found a mapped input changed: named where the look at
+    // the files tells which.
+    const ProgramArgument* changed = changedInput();
+    return fail(inputFailureText(shownOnError((changed ? changed : inputs.front())->shown),
+                                 Status::Error(kInputChanged), {}));
+  }
+  std::optional<RunStats::Phase> writing(std::in_place, "writing");
+  outf.flush();
+  progress.stop();
+  const unsigned long long resultAt = resultOffset(outf, outputFile);
+  passTestGate(testKnobs().endGate);
+  if (const ProgramArgument* changed = changedInput()) {
+    return fail(inputFailureText(shownOnError(changed->shown), Status::Error(kInputChanged), {}));
+  }
+  if (rereads) rereads->stop();
+  Status written = outf.status();
+  const std::string completeLine =
+      "reljoin: output file '" + outputPath + "' is complete; the run was stopped by ";
+  if (written.ok()) {
+    written = outputFile.commit([&completeLine] {
+      noteOutputComplete(kStoppedOnceComplete, completeLine);
+      passTestGate(testKnobs().commitGate);
+    });
+  }
+  if (!written.ok()) {
+    return fail("cannot write output file '" + outputPath + "': " + written.text());
+  }
+  writing.reset();
+  runStats().write(std::cerr);
+  if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
+  return 0;
+}
+
 }  // namespace
 
 int reljoinMain(const std::vector<ProgramArgument>& args) {
@@ -232,22 +325,37 @@ int reljoinMain(const std::vector<ProgramArgument>& args) {
       std::cerr << unknownOptionLine(shownOnError(args[line.unknown].shown)) << kUsageHint
                 << std::flush;
       return kWrongArguments;
+    case Request::kWrongUse:
+      std::cerr << "reljoin: " << line.problem;
+      if (line.argument != CommandLine::kNoArgument) {
+        std::cerr << ": '" << shownOnError(args[line.argument].shown) << "'";
+      }
+      std::cerr << "\n" << kCsvUsageHint << std::flush;
+      return kWrongArguments;
   }
-  const ProgramArgument& input = args[line.input];
+  const ProgramArgument& input = args[line.fromCsv ? line.files.front() : line.input];
   const ProgramArgument& output = args[line.output];
+  // What the messages of a failed join name.
+  const std::string inputsNamed = line.files.size() > 1
+                                      ? std::string("the input files")
+                                      : "input file '" + shownOnError(input.shown) + "'";
   try {
+    if (line.fromCsv) {
+      std::vector<const ProgramArgument*> inputs;
+      for (size_t file : line.files) inputs.push_back(&args[file]);
+      return joinCsvFilesIntoFile(inputs, output, line.delimiter);
+    }
     return joinFileIntoFile(input, output, line.form);
   } catch (const InputChangedError&) {
     // A long scan found the mapped input changed (platform/input_change.h).
     return fail(inputFailureText(shownOnError(input.shown), Status::Error(kInputChanged), {}));
   } catch (const std::length_error& tooLarge) {
-    return fail("cannot join input file '" + shownOnError(input.shown) + "': " + tooLarge.what());
+    return fail("cannot join " + inputsNamed + ": " + tooLarge.what());
   } catch (const std::logic_error& fault) {
     // A fault of the program's own: said as one, never as the input's.
     return fail(std::string("internal error: ") + fault.what());
   } catch (const std::bad_alloc&) {
   }
-  return fail("out of memory joining input file '" + shownOnError(input.shown) +
-              "' into output file '" + shownOnError(output.shown) + "'" +
-              outOfMemoryReason(lastMemoryRefusal()));
+  return fail("out of memory joining " + inputsNamed + " into output file '" +
+              shownOnError(output.shown) + "'" + outOfMemoryReason(lastMemoryRefusal()));
 }

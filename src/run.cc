@@ -115,11 +115,11 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
   }
   // Every value is a piece of the input: an input without a double quote
   // or a carriage return leaves the CSV nothing to quote in any row.
-  const bool plainValues = form == OutputForm::kCsv && !mayNeedQuotes(inpf.text());
+  const CsvValues values = mayNeedQuotes(inpf.text()) ? CsvValues::kRaw : CsvValues::kPlain;
   passTestStep("rows");
   {
     RunStats::Phase phase("rows");
-    writeResult(result.relation, outf, pool, result.prepared, form, plainValues);
+    writeResult(result.relation, outf, pool, result.prepared, form, values);
   }
   progressPhase(ProgressPhase::kTalking);
   writeStepWarnings(result.steps, tally, true, queryList, notes, inpf, inputName, diag);

@@ -41,6 +41,18 @@ const char* nounOf(WarningKind kind) {
       return "products of very many rows";
     case WarningKind::kEmptyJoin:
       return "joins that no pair of tuples passes";
+    case WarningKind::kFewerFields:
+      return "records with fewer fields than their header";
+    case WarningKind::kMoreFields:
+      return "records with more fields than their header";
+    case WarningKind::kUnclosedQuote:
+      return "quoted fields never closed";
+    case WarningKind::kStrayQuote:
+      return "quotes inside unquoted fields";
+    case WarningKind::kEmptyName:
+      return "empty attribute names";
+    case WarningKind::kEmptyFile:
+      return "empty files";
     case WarningKind::kCount:
       break;
   }
@@ -142,11 +154,15 @@ WarningText InputWarnings::countingLine(const GroupData& group) {
       text << " in " << group.scopes << (group.scopes == 1 ? " more block" : " more blocks");
     return text;
   }
-  if (group.kind == WarningKind::kValueCount) {
-    text << (group.omitted == 1 ? "tuple" : "tuples") << " of ";
+  const bool records =
+      group.kind == WarningKind::kFewerFields || group.kind == WarningKind::kMoreFields;
+  if (group.kind == WarningKind::kValueCount || records) {
+    const char* item = records ? "record" : "tuple";
+    const char* part = records ? " field" : " value";
+    text << item << (group.omitted == 1 ? "" : "s") << " of ";
     text.relation(group.relation) << " with " << group.minDetail;
     if (group.maxDetail != group.minDetail) text << " to " << group.maxDetail;
-    text << (group.maxDetail == 1 ? " value" : " values") << " instead of " << group.expected;
+    text << part << (group.maxDetail == 1 ? "" : "s") << " instead of " << group.expected;
     return text;
   }
   text << nounOf(group.kind) << " about ";

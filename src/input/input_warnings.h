@@ -27,6 +27,12 @@ enum class WarningKind {
   kNoType,              // an attribute name with no type before ")"
   kLargeProduct,        // a product step of very many rows
   kEmptyJoin,           // a join step that no pair of tuples passes
+  kFewerFields,         // a CSV record with fewer fields than its header
+  kMoreFields,          // a CSV record with more fields than its header
+  kUnclosedQuote,       // a quoted CSV field that is never closed
+  kStrayQuote,          // a quote inside an unquoted CSV field, or after a quoted one
+  kEmptyName,           // an empty attribute name in a CSV header
+  kEmptyFile,           // a CSV file with no header
   kCount
 };
 

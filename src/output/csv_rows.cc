@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/field_escape.h"
+
 namespace {
 
 constexpr char kQuote = '"';
@@ -32,13 +34,19 @@ void appendQuoted(std::string_view field, std::string& out) {
 }
 
 // One row, without its line feed, as a record: each value that needs
-// quotes quoted.
-void writeRecord(std::string_view row, OutputStream& outf) {
+// quotes quoted, its escapes first turned back where `escaped`.
+void writeRecord(std::string_view row, bool escaped, OutputStream& outf) {
   std::string record;
+  std::string plain;
   size_t begin = 0;
   for (;;) {
     const size_t comma = std::min(row.find(',', begin), row.size());
-    const std::string_view field = row.substr(begin, comma - begin);
+    std::string_view field = row.substr(begin, comma - begin);
+    if (escaped && holdsEscape(field)) {
+      plain.clear();
+      appendUnescaped(plain, field);
+      field = plain;
+    }
     if (needsQuotes(field)) {
       appendQuoted(field, record);
     } else {
@@ -89,14 +97,16 @@ bool mayNeedQuotes(std::string_view text) {
   return nextOf(text, 0, kQuote) != text.size() || nextOf(text, 0, '\r') != text.size();
 }
 
-void writeCsvRows(std::string_view rows, OutputStream& outf) {
-  // The next double quote and carriage return from `done` on, each looked
-  // for again only once passed, so that a piece is searched once for each.
+void writeCsvRows(std::string_view rows, OutputStream& outf, bool escaped) {
+  // The next double quote, carriage return and escape from `done` on, each
+  // looked for again only once passed, so that a piece is searched once for
+  // each.
   size_t done = 0;
   size_t quote = nextOf(rows, 0, kQuote);
   size_t cr = nextOf(rows, 0, '\r');
+  size_t escape = escaped ? nextOf(rows, 0, kFieldEscape) : rows.size();
   while (done < rows.size()) {
-    const size_t special = std::min(quote, cr);
+    const size_t special = std::min({quote, cr, escape});
     if (special == rows.size()) {
       outf.write(rows.substr(done));
       return;
@@ -106,12 +116,13 @@ void writeCsvRows(std::string_view rows, OutputStream& outf) {
     const size_t rowBegin = before == std::string_view::npos || before < done ? done : before + 1;
     const size_t rowEnd = std::min(nextOf(rows, special, '\n'), rows.size());
     outf.write(rows.substr(done, rowBegin - done));
-    writeRecord(rows.substr(rowBegin, rowEnd - rowBegin), outf);
+    writeRecord(rows.substr(rowBegin, rowEnd - rowBegin), escaped, outf);
     // A piece may end before its last row's line feed, which comes next.
     if (rowEnd == rows.size()) return;
     outf.put('\n');
     done = rowEnd + 1;
     if (quote < done) quote = nextOf(rows, done, kQuote);
     if (cr < done) cr = nextOf(rows, done, '\r');
+    if (escape < done) escape = nextOf(rows, done, kFieldEscape);
   }
 }

@@ -30,7 +30,10 @@ bool mayNeedQuotes(std::string_view text);
 // last, whose line feed then comes in the next piece; their values
 // separated by commas) to `outf` as records: a row without a double quote
 // or a carriage return as it is, in stretches of such rows; in any other
-// row, each value that holds one quoted.
-void writeCsvRows(std::string_view rows, OutputStream& outf);
+// row, each value that holds one quoted. Where `escaped`, the values are
+// escaped ones (model/field_escape.h), read from CSV files: a row that
+// holds an escape is written with each value turned back, and quoted where
+// it then holds a comma, a double quote, a carriage return or a line feed.
+void writeCsvRows(std::string_view rows, OutputStream& outf, bool escaped = false);
 
 #endif  // RELJOIN_OUTPUT_CSV_ROWS_H_

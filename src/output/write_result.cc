@@ -9,7 +9,7 @@ void writeTranscript(const InputText& in, OutputStream& outf) {
 }
 
 void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
-                 const PreparedStages& prepared, OutputForm form, bool plainValues) {
+                 const PreparedStages& prepared, OutputForm form, CsvValues values) {
   result.name = "result(";
   for (size_t i = 0; i < result.attrs.size(); ++i) {
     if (i > 0) result.name += ',';
@@ -26,10 +26,11 @@ void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
   }
   // Rows with nothing to quote are records as they stand: the CSV costs
   // nothing beyond the block's copy.
-  const bool rewrite = form == OutputForm::kCsv && !plainValues;
-  writeRows(result.tuples, prepared, pool, [&outf, rewrite](std::string_view rows) {
+  const bool rewrite = form == OutputForm::kCsv && values != CsvValues::kPlain;
+  const bool escaped = values == CsvValues::kEscaped;
+  writeRows(result.tuples, prepared, pool, [&outf, rewrite, escaped](std::string_view rows) {
     if (rewrite) {
-      writeCsvRows(rows, outf);
+      writeCsvRows(rows, outf, escaped);
     } else {
       outf.write(rows);
     }

@@ -11,6 +11,21 @@
 #include "platform/internal/files.h"
 #include "platform/internal/new_name.h"
 
+Status OutputFile::open(const std::string& path, const FileIdentity& input) {
+  return open(path, std::vector<FileIdentity>{input});
+}
+
+Status OutputFile::openStandardOutput(const FileIdentity& input) {
+  return openStandardOutput(std::vector<FileIdentity>{input});
+}
+
+bool OutputFile::isAnInput(unsigned long long device, unsigned long long inode) const {
+  for (const FileIdentity& input : inputs_) {
+    if (input.known() && input.device == device && input.inode == inode) return true;
+  }
+  return false;
+}
+
 Status OutputFile::openInPlace(const std::string& path) {
   Status opened = openOutputFile(path.c_str(), &fd_);
   if (opened.ok()) mode_ = Mode::kInPlace;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/input_file.h"
 #include "platform/status.h"
@@ -66,16 +67,20 @@ class OutputFile : public WritableFile {
 
   // Opens `path` for writing. Fails as opening the output in place would
   // when it can be neither replaced nor opened; with kOutputIsTheInput,
-  // touching nothing, when it is the file `input`, however it is named; and
+  // touching nothing, when it is the file `input` (or any of `inputs`),
+  // however it is named; and
   // with the reason, touching nothing, when the new file cannot be made for
   // any reason but one of those that the class comment names for writing
   // in place (no space, no inodes, a quota, descriptors, memory, an I/O
   // error). At most one OutputFile of a process may be open at a time.
   Status open(const std::string& path, const FileIdentity& input = FileIdentity());
+  Status open(const std::string& path, const std::vector<FileIdentity>& inputs);
   // Opens the caller's standard output for writing, at its position,
   // neither emptied nor replaced, as open() opens /dev/stdout: fails with
-  // kOutputIsTheInput, touching nothing, when it is the file `input`.
+  // kOutputIsTheInput, touching nothing, when it is the file `input` (or
+  // any of `inputs`).
   Status openStandardOutput(const FileIdentity& input = FileIdentity());
+  Status openStandardOutput(const std::vector<FileIdentity>& inputs);
 
   // Only between a successful open() and commit().
   Status append(const char* data, size_t n) override;
@@ -121,7 +126,10 @@ class OutputFile : public WritableFile {
   void release();
 
   bool unnamed_;
-  FileIdentity input_;
+  // True when `device` and `inode` name one of inputs_.
+  bool isAnInput(unsigned long long device, unsigned long long inode) const;
+
+  std::vector<FileIdentity> inputs_;
   bool overExisting_ = false;
   Mode mode_ = Mode::kClosed;
   int fd_ = -1;

@@ -321,8 +321,8 @@ void removeUnfinishedOutput() {
   if (gNamed.load()) unlinkat(gNewFolder.load(), gNewName, 0);
 }
 
-Status OutputFile::open(const std::string& path, const FileIdentity& input) {
-  input_ = input;
+Status OutputFile::open(const std::string& path, const std::vector<FileIdentity>& inputs) {
+  inputs_ = inputs;
   system_->path_ = path;
   // A name that ends with '/' is a folder, which the plain open refuses
   // without writing anything.
@@ -340,8 +340,7 @@ Status OutputFile::open(const std::string& path, const FileIdentity& input) {
 }
 
 bool OutputFile::System::isTheInput(const struct stat& entry) const {
-  return out_.input_.known() && entry.st_dev == out_.input_.device &&
-         entry.st_ino == out_.input_.inode;
+  return out_.isAnInput(entry.st_dev, entry.st_ino);
 }
 
 Status OutputFile::System::refuseForeign(const struct stat& folder, const struct stat& entry,
@@ -373,8 +372,8 @@ Status OutputFile::System::openSystemLink(PathEnd& end) {
   return writeInPlace(fd);
 }
 
-Status OutputFile::openStandardOutput(const FileIdentity& input) {
-  input_ = input;
+Status OutputFile::openStandardOutput(const std::vector<FileIdentity>& inputs) {
+  inputs_ = inputs;
   return system_->openOwnDescriptor(STDOUT_FILENO);
 }
 

@@ -92,12 +92,14 @@ void removeUnfinishedOutput() {
   if (gNamed.load()) DeleteFileW(gNewName);
 }
 
-Status OutputFile::open(const std::string& path, const FileIdentity& input) {
-  input_ = input;
+Status OutputFile::open(const std::string& path, const std::vector<FileIdentity>& inputs) {
+  inputs_ = inputs;
   system_->target_ = path;
-  bool same = false;
-  if (Status looked = isSameFile(path.c_str(), input_, &same); !looked.ok()) return looked;
-  if (same) return Status::Error(kOutputIsTheInput);
+  for (const FileIdentity& input : inputs_) {
+    bool same = false;
+    if (Status looked = isSameFile(path.c_str(), input, &same); !looked.ok()) return looked;
+    if (same) return Status::Error(kOutputIsTheInput);
+  }
   const std::wstring wide = widePath(path.c_str());
   if (wide.empty() || wide.back() == L'\\' || wide.back() == L'/') return openInPlace(path);
   DWORD attributes = 0;
@@ -130,15 +132,15 @@ Status OutputFile::open(const std::string& path, const FileIdentity& input) {
   return Status();
 }
 
-Status OutputFile::openStandardOutput(const FileIdentity& input) {
-  input_ = input;
+Status OutputFile::openStandardOutput(const std::vector<FileIdentity>& inputs) {
+  inputs_ = inputs;
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return Status::Error(ERROR_INVALID_HANDLE);
   BY_HANDLE_FILE_INFORMATION info;
-  if (input_.known() && GetFileInformationByHandle(out, &info) &&
-      info.dwVolumeSerialNumber == input_.device &&
-      ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) ==
-          input_.inode) {
+  if (GetFileInformationByHandle(out, &info) &&
+      isAnInput(
+          info.dwVolumeSerialNumber,
+          (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
     return Status::Error(kOutputIsTheInput);
   }
   // A copy of its own, which commit() closes while the stream stays open.

@@ -150,17 +150,17 @@ OutputFile::OutputFile(bool unnamed) : unnamed_(unnamed), system_(std::make_uniq
 
 OutputFile::~OutputFile() { discard(); }
 
-Status OutputFile::open(const std::string& path, const FileIdentity& input) {
+Status OutputFile::open(const std::string& path, const std::vector<FileIdentity>& inputs) {
   // Memory makes no unnamed files; the page names its input and output
   // itself, never alike.
   static_cast<void>(unnamed_);
-  input_ = input;
+  inputs_ = inputs;
   system_->target_ = path;
   return openInPlace(path);
 }
 
-Status OutputFile::openStandardOutput(const FileIdentity& input) {
-  input_ = input;
+Status OutputFile::openStandardOutput(const std::vector<FileIdentity>& inputs) {
+  inputs_ = inputs;
   // No name to remove when the run fails: the bytes have gone out already.
   system_->target_.clear();
   fd_ = dup(STDOUT_FILENO);

@@ -24,6 +24,7 @@ caseFile() {
 }
 input=$(caseFile input)
 inputAs=$(caseFile input_as)
+files=$(caseFile files)
 outputBefore=$(caseFile output_before)
 outputAs=$(caseFile output_as)
 setup=$(caseFile setup)
@@ -40,6 +41,7 @@ for arg in "$@"; do
   folder=$(cd "$arg" && pwd)
   work=$(mktemp -d)
   [ -f "$folder/$input" ] && cp "$folder/$input" "$work/$inputAs"
+  [ -d "$folder/$files" ] && cp "$folder/$files"/* "$work/"
   [ -f "$folder/$outputBefore" ] && cp "$folder/$outputBefore" "$work/$outputAs"
   [ -f "$folder/$setup" ] && (cd "$work" && sh "$folder/$setup")
   if [ -f "$folder/$stdinFile" ]; then stdin="$folder/$stdinFile"; else stdin=/dev/null; fi

@@ -78,8 +78,8 @@ TEST_P(Case, MatchesExpectedBytes) {
   const auto path = [&](const char* key) { return folder + "/" + caseFile(key); };
   // A file of a kind that this runner does not know would go unread.
   const char* const kKeys[] = {
-      "input",           "output_before",   "setup",           "args",           "stdin",
-      "expected_stdout", "expected_stderr", "expected_status", "expected_output"};
+      "input", "files",           "output_before",   "setup",           "args",
+      "stdin", "expected_stdout", "expected_stderr", "expected_status", "expected_output"};
   for (const std::string& name : fileNames(folder)) {
     bool known = false;
     for (const char* key : kKeys) known = known || name == caseFile(key);
@@ -97,6 +97,10 @@ TEST_P(Case, MatchesExpectedBytes) {
 
   std::string bytes;
   if (readFile(path("input"), bytes)) writeFile(input, bytes);
+  for (const std::string& name : fileNames(path("files"))) {
+    ASSERT_TRUE(readFile(path("files") + "/" + name, bytes)) << caseFile("files") << "/" << name;
+    writeFile(work + "/" + name, bytes);
+  }
   const bool hadOutput = readFile(path("output_before"), bytes);
   if (hadOutput) writeFile(outputFile, bytes);
   if (has(path("setup"))) {

@@ -73,20 +73,35 @@ TEST(WriteResult, ResultAloneAndCsv) {
   const struct {
     Relation result;
     OutputForm form;
-    bool plainValues;
+    CsvValues values;
     const char* bytes;
   } cases[] = {
       {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kResultBlock,
-       false, "result(id int,color char(5))\n1,red\n2,blue\n"},
-      {rel({}, {}), OutputForm::kResultBlock, false, "result()\n"},
-      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kCsv, true,
-       "id,color\n1,red\n2,blue\n"},
-      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kCsv, false,
-       "id,color\n1,red\n2,blue\n"},
-      {rel({{"a\"", "t"}, {"b", "t"}}, {"1,x\"y", "2,\r"}), OutputForm::kCsv, false,
+       CsvValues::kRaw, "result(id int,color char(5))\n1,red\n2,blue\n"},
+      {rel({}, {}), OutputForm::kResultBlock, CsvValues::kRaw, "result()\n"},
+      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kCsv,
+       CsvValues::kPlain, "id,color\n1,red\n2,blue\n"},
+      {rel({{"id", "int"}, {"color", "char(5)"}}, {"1,red", "2,blue"}), OutputForm::kCsv,
+       CsvValues::kRaw, "id,color\n1,red\n2,blue\n"},
+      {rel({{"a\"", "t"}, {"b", "t"}}, {"1,x\"y", "2,\r"}), OutputForm::kCsv, CsvValues::kRaw,
        "\"a\"\"\",b\n1,\"x\"\"y\"\n2,\"\r\"\n"},
-      {rel({{"id", "int"}}, {}), OutputForm::kCsv, true, "id\n"},
-      {rel({{"a", "t"}, {"b", "t"}}, {"7,,9", ","}), OutputForm::kCsv, false, "a,b\n7,,9\n,\n"},
+      {rel({{"id", "int"}}, {}), OutputForm::kCsv, CsvValues::kPlain, "id\n"},
+      {rel({{"a", "t"}, {"b", "t"}}, {"7,,9", ","}), OutputForm::kCsv, CsvValues::kRaw,
+       "a,b\n7,,9\n,\n"},
+      // Values read from CSV files come back as they were, quoted where
+      // they hold a comma, a line feed or a quote; elsewhere an escape byte
+      // is a byte like any other.
+      {rel({{"a", ""}, {"b", ""}}, {"x\x01"
+                                    "cy,\x01"
+                                    "nz\"",
+                                    "p\x01"
+                                    "eq,r"}),
+       OutputForm::kCsv, CsvValues::kEscaped, "a,b\n\"x,y\",\"\nz\"\"\"\np\x01q,r\n"},
+      {rel({{"a", ""}}, {"x\x01"
+                         "cy"}),
+       OutputForm::kCsv, CsvValues::kRaw,
+       "a\nx\x01"
+       "cy\n"},
   };
   for (const auto& c : cases) {
     Relation result = c.result;
@@ -94,7 +109,7 @@ TEST(WriteResult, ResultAloneAndCsv) {
     {
       OutputStream outf(file);
       writeResult(result, outf, testPool(), prepareStages(result.tuples, testPool()), c.form,
-                  c.plainValues);
+                  c.values);
       EXPECT_EQ(file.contents, c.bytes) << "complete when it returns";
       EXPECT_EQ(outf.marked(), 0u) << "the result starts the file";
     }

@@ -25,7 +25,7 @@ if [ -f "$table" ]; then
     [[ -z $key || $key == '#'* ]] || caseFile[$key]=$value
   done <"$table"
 fi
-for key in input input_as output_before output_as setup args args_default stdin \
+for key in input input_as files output_before output_as setup args args_default stdin \
   expected_stdout expected_stderr expected_status status_default expected_output; do
   if [ -z "${caseFile[$key]+set}" ]; then
     echo "FAIL $table gives no $key"
@@ -138,6 +138,7 @@ for folder in "$src"/tests/e2e/cases/*/; do
   setup=$folder/${caseFile[setup]}
   output=$dir/${caseFile[output_as]}
   [ -f "$input" ] && cp "$input" "$dir/${caseFile[input_as]}"
+  [ -d "$folder/${caseFile[files]}" ] && cp "$folder/${caseFile[files]}"/* "$dir/"
   [ -f "$before" ] && cp "$before" "$output"
   if [ -f "$setup" ] && ! (cd "$dir" && sh "$setup"); then
     problem "${caseFile[setup]} failed"

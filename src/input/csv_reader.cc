@@ -1,0 +1,146 @@
+#include "input/csv_reader.h"
+
+#include <utility>
+#include <vector>
+
+#include "input/clean_lines.h"
+#include "input/csv_records.h"
+#include "input/csv_split.h"
+#include "input/csv_warnings.h"
+#include "model/field_escape.h"
+#include "platform/huge_allocator.h"
+#include "platform/parallel_run.h"
+
+namespace {
+
+// Where the header starts: after a UTF-8 byte-order mark, if any.
+size_t headerStart(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
+
+// Where the records end: before an empty line at the very end.
+size_t recordsEnd(std::string_view text, size_t begin) {
+  size_t end = text.size();
+  if (end == begin || text[end - 1] != '\n') return end;
+  size_t lineStart = end - 1;
+  if (lineStart > begin && text[lineStart - 1] == '\r') --lineStart;
+  const bool empty = lineStart == begin || text[lineStart - 1] == '\n';
+  return empty ? lineStart : end;
+}
+
+// The header's names: its decoded fields.
+std::vector<attr> namesOf(const CsvRecords& header) {
+  std::vector<attr> attrs;
+  if (header.parts.empty()) return attrs;
+  const std::string_view fields(header.buffer.data(), header.parts.front().size);
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = fields.find(',', from);
+    attr a;
+    appendUnescaped(a.name, fields.substr(from, comma - from));
+    attrs.push_back(std::move(a));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return attrs;
+}
+
+// The runs of the relation, built in file order from what each read of
+// records gives: runs in place that meet are one run.
+class RunList {
+ public:
+  RunList(std::string_view text, const std::shared_ptr<const void>& owner)
+      : text_(text), owner_(owner) {}
+
+  void take(CsvRecords& records) {
+    std::shared_ptr<const void> buffer;
+    for (const CsvPart& part : records.parts) {
+      if (part.inPlace) {
+        if (!runs_.empty() && runs_.back().owner == owner_ &&
+            runs_.back().data + runs_.back().size + 1 == text_.data() + part.begin) {
+          runs_.back().size += 1 + part.size;
+          runs_.back().count += part.count;
+          continue;
+        }
+        runs_.push_back({text_.data() + part.begin, part.size, part.count, owner_});
+        continue;
+      }
+      if (!buffer) buffer = std::make_shared<const ByteBuffer>(std::move(records.buffer));
+      const char* data = static_cast<const ByteBuffer*>(buffer.get())->data();
+      runs_.push_back({data + part.begin, part.size, part.count, buffer});
+    }
+  }
+
+  void appendTo(TupleList& tuples) const {
+    for (const TupleRun& run : runs_) tuples.appendLines(run.bytes(), run.count, run.owner);
+  }
+
+ private:
+  std::string_view text_;
+  const std::shared_ptr<const void>& owner_;
+  std::vector<TupleRun> runs_;
+};
+
+}  // namespace
+
+CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const void>& owner,
+                              std::string name, char delimiter, WorkerPool& pool,
+                              InputWarnings& warnings) {
+  CsvReadResult result;
+  Relation& relation = result.relation;
+  relation.name = std::move(name);
+  CsvWarnings notes(text, relation.name, warnings);
+  const size_t begin = headerStart(text);
+  const size_t end = recordsEnd(text, begin);
+  if (begin == end) {
+    notes.emptyFile(begin);
+    return result;
+  }
+  const std::string_view records = text.substr(0, end);
+
+  CsvRecords header;
+  CsvRecordReader(records, delimiter, 0).read(begin, begin + 1, end, header);
+  notes.records(header.events, 0);
+  relation.attrs = namesOf(header);
+  notes.header(relation.attrs, begin);
+  const size_t fields = relation.attrs.size();
+  const CsvRecordReader reader(records, delimiter, fields);
+
+  // The guessed pieces, read on every thread where the file makes several.
+  const size_t bodyBegin = header.reached;
+  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
+  std::vector<size_t> starts;
+  std::vector<CsvRecords> pieces;
+  if (end - bodyBegin >= 2 * pieceBytes) {
+    const ParallelRun parallel = onThreadsOf(pool);
+    starts = guessRecordStarts(records, bodyBegin, end, pieceBytes, parallel);
+    pieces.resize(starts.size());
+    parallel(starts.size(), [&](size_t i) {
+      const size_t stop = i + 1 < starts.size() ? starts[i + 1] : end;
+      // A record that runs far past its piece is left to the check below.
+      const size_t limit = end - stop > pieceBytes ? stop + pieceBytes : end;
+      reader.read(starts[i], stop, limit, pieces[i]);
+    });
+  }
+
+  // In order: a piece counts only where the records before it end at its
+  // start; elsewhere the records are read here, up to the next piece that
+  // they meet.
+  RunList runs(text, owner);
+  size_t pos = bodyBegin;
+  size_t next = 0;
+  while (pos < end) {
+    while (next < starts.size() && starts[next] < pos) ++next;
+    CsvRecords own;
+    CsvRecords* piece = &own;
+    if (next < starts.size() && starts[next] == pos) {
+      piece = &pieces[next];
+    } else {
+      reader.read(pos, next < starts.size() ? starts[next] : end, end, own);
+    }
+    notes.records(piece->events, fields);
+    result.quotedValues = result.quotedValues || piece->quotedValues;
+    runs.take(*piece);
+    pos = piece->reached;
+  }
+  runs.appendTo(relation.tuples);
+  return result;
+}

@@ -1,0 +1,271 @@
+#include "input/csv_records.h"
+
+#include "model/field_escape.h"
+#include "platform/input_change.h"
+
+namespace {
+
+constexpr char kQuoteChar = '"';
+constexpr char kLineFeedChar = '\n';
+constexpr char kReturnChar = '\r';
+constexpr char kCommaChar = ',';
+
+// A stretch of clean records shorter than this, between decoded ones, is
+// copied with them rather than kept in place: a file of mixed records then
+// gives a few runs per piece, not one per record.
+constexpr size_t kInPlaceBytes = size_t{16} << 10;
+
+// Where the bytes of class kPlain from `p` on end, at most at `end`; a
+// checkpoint at each kInputCheckpointBytes passed.
+size_t plainRun(const char* data, const std::array<uint8_t, 256>& classes, size_t p, size_t end) {
+  for (;;) {
+    const size_t stop = end - p > kInputCheckpointBytes ? p + kInputCheckpointBytes : end;
+    while (p < stop && classes[static_cast<unsigned char>(data[p])] == 0) ++p;
+    if (p < stop || p == end) return p;
+    inputCheckpoint();
+  }
+}
+
+void appendEscape(ByteBuffer& out, char code) {
+  out.push_back(kFieldEscape);
+  out.push_back(code);
+}
+
+}  // namespace
+
+CsvRecordReader::CsvRecordReader(std::string_view text, char delimiter, size_t fields)
+    : text_(text), delimiter_(delimiter), fields_(fields) {
+  auto set = [](std::array<uint8_t, 256>& classes, char c, Class k) {
+    classes[static_cast<unsigned char>(c)] = k;
+  };
+  set(unquoted_, kCommaChar, kComma);
+  set(unquoted_, kFieldEscape, kEscape);
+  set(unquoted_, kQuoteChar, kQuote);
+  set(unquoted_, kReturnChar, kReturn);
+  set(unquoted_, kLineFeedChar, kLineFeed);
+  set(unquoted_, delimiter, kDelimiter);
+  set(quoted_, kCommaChar, kComma);
+  set(quoted_, kFieldEscape, kEscape);
+  set(quoted_, kReturnChar, kReturn);
+  set(quoted_, kLineFeedChar, kLineFeed);
+  set(quoted_, kQuoteChar, kQuote);
+}
+
+size_t CsvRecordReader::cleanRecord(size_t at, size_t limit) const {
+  const char* const data = text_.data();
+  size_t p = at;
+  size_t commas = 0;
+  for (;;) {
+    const size_t stop = limit - p > kInputCheckpointBytes ? p + kInputCheckpointBytes : limit;
+    while (p < stop) {
+      const uint8_t k = unquoted_[static_cast<unsigned char>(data[p])];
+      if (k == kPlain) {
+        ++p;
+      } else if (k == kDelimiter) {
+        ++commas;
+        ++p;
+      } else if (k == kLineFeed) {
+        return commas + 1 == fields_ ? p + 1 : 0;
+      } else {
+        return 0;
+      }
+    }
+    if (p == limit) break;
+    inputCheckpoint();
+  }
+  return limit == text_.size() && commas + 1 == fields_ ? limit : 0;
+}
+
+size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) const {
+  const char* const data = text_.data();
+  const bool textEnds = limit == text_.size();
+  ByteBuffer& buffer = out.buffer;
+  const size_t bufferMark = buffer.size();
+  const size_t eventMark = out.events.size();
+  bool special = false;
+  size_t fields = 0;
+  size_t keptSize = 0;
+  size_t p = at;
+  size_t contentEnd = 0;
+  size_t next = 0;
+  // Reads on to the end of the record or of the text; false when the
+  // record reaches the limit short of the text's end.
+  const bool ended = [&] {
+    for (;;) {
+      if (fields == fields_ && fields_ > 0) keptSize = buffer.size();
+      if (fields > 0) buffer.push_back(kCommaChar);
+      ++fields;
+      const size_t fieldStart = p;
+      bool warnQuote = true;
+      if (p < limit && data[p] == kQuoteChar) {
+        const size_t open = p++;
+        for (;;) {
+          const size_t run = plainRun(data, quoted_, p, limit);
+          buffer.append(data + p, run - p);
+          p = run;
+          if (p == limit) {
+            if (!textEnds) return false;
+            out.events.push_back({CsvEvent::kUnclosedQuote, open, fieldStart, limit, 0});
+            contentEnd = next = limit;
+            return true;
+          }
+          const uint8_t k = quoted_[static_cast<unsigned char>(data[p])];
+          if (k == kQuote) {
+            if (p + 1 == limit && !textEnds) return false;
+            if (p + 1 < limit && data[p + 1] == kQuoteChar) {
+              buffer.push_back(kQuoteChar);
+              special = true;
+              p += 2;
+              continue;
+            }
+            ++p;
+            break;
+          }
+          special = true;
+          if (k == kComma) {
+            appendEscape(buffer, 'c');
+          } else if (k == kLineFeed) {
+            appendEscape(buffer, 'n');
+          } else if (k == kEscape) {
+            appendEscape(buffer, 'e');
+          } else {
+            buffer.push_back(data[p]);
+          }
+          ++p;
+        }
+        // Text after the closing quote, up to the field's end, goes on as
+        // bytes of the value.
+        if (p < limit) {
+          const uint8_t k = unquoted_[static_cast<unsigned char>(data[p])];
+          const bool fieldEnds = k == kDelimiter || k == kLineFeed ||
+                                 (k == kReturn && p + 1 < limit && data[p + 1] == kLineFeedChar);
+          if (!fieldEnds) {
+            out.events.push_back({CsvEvent::kTextAfterQuote, p - 1, fieldStart, 0, 0});
+            warnQuote = false;
+          }
+        }
+      }
+      size_t strayQuote = 0;
+      bool stray = false;
+      for (;;) {
+        const size_t run = plainRun(data, unquoted_, p, limit);
+        buffer.append(data + p, run - p);
+        p = run;
+        if (p == limit) {
+          if (!textEnds) return false;
+          contentEnd = next = limit;
+          break;
+        }
+        const uint8_t k = unquoted_[static_cast<unsigned char>(data[p])];
+        if (k == kDelimiter) break;
+        if (k == kLineFeed) {
+          contentEnd = p;
+          next = p + 1;
+          break;
+        }
+        if (k == kReturn) {
+          if (p + 1 == limit && !textEnds) return false;
+          if (p + 1 < limit && data[p + 1] == kLineFeedChar) {
+            contentEnd = p;
+            next = p + 2;
+            break;
+          }
+          buffer.push_back(kReturnChar);
+        } else if (k == kQuote) {
+          if (warnQuote && !stray) {
+            stray = true;
+            strayQuote = p;
+          }
+          buffer.push_back(kQuoteChar);
+        } else if (k == kComma) {
+          appendEscape(buffer, 'c');
+        } else {
+          appendEscape(buffer, 'e');
+        }
+        special = true;
+        ++p;
+      }
+      if (stray) out.events.push_back({CsvEvent::kQuoteInField, strayQuote, fieldStart, p, 0});
+      if (!warnQuote) out.events.back().to = p;
+      if (next != 0) return true;
+      ++p;  // past the delimiter
+    }
+  }();
+  if (!ended) {
+    buffer.resize(bufferMark);
+    out.events.resize(eventMark);
+    return 0;
+  }
+  if (fields_ > 0 && fields < fields_) {
+    buffer.append(fields_ - fields, kCommaChar);
+    out.events.push_back({CsvEvent::kFewerFields, at, at, contentEnd, fields});
+  } else if (fields_ > 0 && fields > fields_) {
+    buffer.resize(keptSize);
+    out.events.push_back({CsvEvent::kMoreFields, at, at, contentEnd, fields});
+  }
+  buffer.push_back(kLineFeedChar);
+  if (special) out.quotedValues = true;
+  return next;
+}
+
+void CsvRecordReader::read(size_t begin, size_t stop, size_t limit, CsvRecords& out) const {
+  const char* const data = text_.data();
+  const bool tryClean = delimiter_ == kCommaChar && fields_ > 0;
+  size_t pos = begin;
+  size_t nextCheck = pos + kInputCheckpointBytes;
+  size_t cleanBegin = pos;
+  size_t cleanCount = 0;
+  size_t copiedBegin = 0;
+  size_t copiedCount = 0;
+  auto closeCopied = [&] {
+    if (copiedCount == 0) return;
+    out.parts.push_back({false, copiedBegin, out.buffer.size() - copiedBegin - 1, copiedCount});
+    copiedCount = 0;
+  };
+  auto startCopied = [&] {
+    if (copiedCount == 0) copiedBegin = out.buffer.size();
+  };
+  // The clean records that end at `pos`: in place, or copied after the
+  // decoded records before them.
+  auto flushClean = [&](bool inPlace) {
+    if (cleanCount == 0) return;
+    const bool lineFeedEnds = data[pos - 1] == kLineFeedChar;
+    if (inPlace) {
+      closeCopied();
+      out.parts.push_back(
+          {true, cleanBegin, pos - cleanBegin - (lineFeedEnds ? 1 : 0), cleanCount});
+    } else {
+      startCopied();
+      out.buffer.append(data + cleanBegin, pos - cleanBegin);
+      if (!lineFeedEnds) out.buffer.push_back(kLineFeedChar);
+      copiedCount += cleanCount;
+    }
+    cleanCount = 0;
+  };
+  while (pos < stop) {
+    if (pos >= nextCheck) {
+      inputCheckpoint();
+      nextCheck = pos + kInputCheckpointBytes;
+    }
+    size_t next = tryClean ? cleanRecord(pos, limit) : 0;
+    if (next != 0) {
+      if (cleanCount == 0) cleanBegin = pos;
+      ++cleanCount;
+      pos = next;
+      continue;
+    }
+    flushClean(pos - cleanBegin >= kInPlaceBytes);
+    const size_t mark = out.buffer.size();
+    next = decodeRecord(pos, limit, out);
+    if (next == 0) {
+      out.cut = true;
+      break;
+    }
+    if (copiedCount == 0) copiedBegin = mark;
+    ++copiedCount;
+    pos = next;
+  }
+  flushClean(true);
+  closeCopied();
+  out.reached = pos;
+}

@@ -1,0 +1,127 @@
+#include "input/csv_warnings.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+// "1 field", "2 fields".
+std::string counted(size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+void CsvWarnings::emptyFile(size_t at) {
+  warnings_.add(WarningKind::kEmptyFile, 0, relation_, at, [&] {
+    WarningText text;
+    text << "the file holds no header, so ";
+    text.relation(relation_) << " has no attributes and no tuples, and a join with it has no "
+                                "rows; begin a CSV file with a header row of attribute names";
+    return text;
+  });
+}
+
+void CsvWarnings::header(const std::vector<attr>& attrs, size_t at) {
+  std::map<std::string_view, size_t> copies;
+  for (const attr& a : attrs) ++copies[a.name];
+  std::map<std::string_view, size_t> seen;
+  for (size_t i = 0; i < attrs.size(); ++i) {
+    const std::string& name = attrs[i].name;
+    if (name.empty()) {
+      warnings_.add(WarningKind::kEmptyName, 0, relation_, at, [&] {
+        WarningText text;
+        text << "field " << (i + 1) << " of the header of ";
+        text.relation(relation_) << " is empty, so its attribute has the empty name, which a "
+                                    "join matches with the empty name of another file; name "
+                                    "every column";
+        return text;
+      });
+    }
+    if (++seen[name] != 2) continue;
+    warnings_.add(WarningKind::kRepeatedAttribute, 0, relation_, at, [&] {
+      const size_t times = copies[name];
+      WarningText text;
+      text << "attribute ";
+      text.quote(name);
+      if (times == 2) {
+        text << " appears twice in the header of ";
+      } else {
+        text << " appears " << times << " times in the header of ";
+      }
+      text.relation(relation_);
+      if (times == 2) {
+        text << "; reljoin keeps both columns, and a join on ";
+      } else {
+        text << "; reljoin keeps all " << times << " columns, and a join on ";
+      }
+      text.quote(name) << " uses the last (or, in the result so far, needs all to agree); give "
+                          "each attribute its own name";
+      return text;
+    });
+  }
+}
+
+void CsvWarnings::records(const std::vector<CsvEvent>& events, size_t fields) {
+  for (const CsvEvent& e : events) {
+    const std::string_view bytes = text_.substr(e.from, e.to - e.from);
+    switch (e.kind) {
+      case CsvEvent::kFewerFields:
+      case CsvEvent::kMoreFields: {
+        const bool isFewer = e.kind == CsvEvent::kFewerFields;
+        const InputWarnings::Group group = warnings_.group(
+            isFewer ? WarningKind::kFewerFields : WarningKind::kMoreFields, 0, relation_, fields);
+        warnings_.add(group, e.pos, e.detail, [&] {
+          WarningText text;
+          text << "record ";
+          text.quote(bytes) << " of ";
+          text.relation(relation_) << " has " << counted(e.detail, "field")
+                                   << " but its header has " << counted(fields, "attribute");
+          if (isFewer) {
+            text << "; reljoin reads the missing fields as empty; write one field for each "
+                    "attribute";
+          } else {
+            text << "; reljoin drops the fields after the first " << fields
+                 << "; write one field for each attribute, in quotes where a value holds the "
+                    "delimiter";
+          }
+          return text;
+        });
+        break;
+      }
+      case CsvEvent::kUnclosedQuote:
+        warnings_.add(WarningKind::kUnclosedQuote, 0, relation_, e.pos, [&] {
+          WarningText text;
+          text << "the quote that opens a field of ";
+          text.relation(relation_) << " here is never closed, so reljoin reads the rest of the "
+                                      "file as that field's value; end the field with '\"' "
+                                      "(and write a quote inside it as '\"\"')";
+          return text;
+        });
+        break;
+      case CsvEvent::kQuoteInField:
+        warnings_.add(WarningKind::kStrayQuote, 0, relation_, e.pos, [&] {
+          WarningText text;
+          text << "field ";
+          text.quote(bytes) << " of ";
+          text.relation(relation_) << " holds a quote but does not begin with one, so reljoin "
+                                      "keeps the quote as a byte of the value; to quote a "
+                                      "field, put all of it in quotes and double each quote "
+                                      "inside it";
+          return text;
+        });
+        break;
+      case CsvEvent::kTextAfterQuote:
+        warnings_.add(WarningKind::kStrayQuote, 0, relation_, e.pos, [&] {
+          WarningText text;
+          text << "field ";
+          text.quote(bytes) << " of ";
+          text.relation(relation_) << " goes on after its closing quote, so reljoin keeps the "
+                                      "text after the quote as more of the value; put all of "
+                                      "the field in quotes and double each quote inside it";
+          return text;
+        });
+        break;
+    }
+  }
+}

@@ -1,0 +1,35 @@
+#ifndef RELJOIN_INPUT_CSV_WARNINGS_H_
+#define RELJOIN_INPUT_CSV_WARNINGS_H_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "input/csv_records.h"
+#include "input/input_warnings.h"
+#include "model/attr.h"
+
+// The warnings about one CSV file, relation `relation`, whose bytes are
+// `text`; each says the rule that the run follows. All go to scope 0 of
+// `warnings`: one InputWarnings per file.
+class CsvWarnings {
+ public:
+  CsvWarnings(std::string_view text, std::string_view relation, InputWarnings& warnings)
+      : text_(text), relation_(relation), warnings_(warnings) {}
+
+  // A file with no header.
+  void emptyFile(size_t at);
+  // Once the header, at `at`, is read: names that stand twice, and empty
+  // names.
+  void header(const std::vector<attr>& attrs, size_t at);
+  // The events of reading the records, in file order; `fields` is the
+  // header's field count.
+  void records(const std::vector<CsvEvent>& events, size_t fields);
+
+ private:
+  std::string_view text_;
+  std::string_view relation_;
+  InputWarnings& warnings_;
+};
+
+#endif  // RELJOIN_INPUT_CSV_WARNINGS_H_
