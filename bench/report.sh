@@ -2,8 +2,8 @@
 # Sourced by bench/run.sh: the report of a run, in Markdown, and the table
 # of times that bench/chart.sh draws, from the medians that run.sh took
 # (med_us, med_kib, med_q_us, keyed W.TOOL) and the other figures of the run
-# (insize_of, outsize_of, rows_of, check_of, private_of, small_us), the
-# tool table and bench/targets.tsv.
+# (insize_of, outsize_of, rows_of, check_of, private_of and private_in_of,
+# keyed W.TOOL, small_us), the tool table and bench/targets.tsv.
 # The settings and the figures are bench/run.sh's globals.
 # shellcheck disable=SC2154
 
@@ -125,9 +125,14 @@ target_cell() {
         mark "$r" "$bound" "$limit" "$from")"
       ;;
     private/input)
-      r=$(awk -v m="${private_of[$w]:-0}" -v b="${insize_of[$w]}" \
+      local in=${private_in_of[$w.$figures]:-}
+      if [ -z "$in" ]; then
+        echo "-"
+        return
+      fi
+      r=$(awk -v m="${private_of[$w.$figures]:-0}" -v b="$in" \
         'BEGIN { printf "%.2f", m * 1048576 / b }')
-      echo "${private_of[$w]:-?} MiB / $(size "${insize_of[$w]}") = ${r}x$([ -z "$limit" ] ||
+      echo "${private_of[$w.$figures]:-?} MiB / $(size "$in") = ${r}x$([ -z "$limit" ] ||
         mark "$r" "$bound" "$limit" "$from")"
       ;;
     scale)

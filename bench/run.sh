@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Benchmark of reljoin (with its default threads and with one) against the
+# Benchmark of reljoin (with its default threads and with one, on its own
+# input file and with --from-csv on the peers' CSV files) against the
 # tools of bench/tools.tsv: DuckDB and Polars (from npm, pinned in
 # bench/node/), sqlite3 (in memory) and coreutils sort+join, on the
 # workloads that bench/gen.cc makes and describes (W1..W4); prints a
@@ -39,7 +40,8 @@ log() { echo "bench: $*" >&2; }
 
 # load_tools: reads bench/tools.tsv (its header says what each field means)
 # into tool_names, in its order, and tool_FIELD[TOOL] for each other field;
-# all_peers is the tools of kind "peer".
+# all_peers is the tools that --tools chooses from: those of kind "peer"
+# and "mode".
 tool_names=()
 all_peers=""
 declare -A tool_kind tool_check tool_install tool_run tool_result tool_cell tool_label tool_chart
@@ -57,7 +59,7 @@ load_tools() {
     tool_cell[$name]=$cell
     tool_label[$name]=$label
     tool_chart[$name]=$chart
-    [ "$kind" != peer ] || all_peers+="${all_peers:+ }$name"
+    case "$kind" in peer | mode) all_peers+="${all_peers:+ }$name" ;; esac
   done <"$repo/bench/tools.tsv"
 }
 
@@ -341,6 +343,49 @@ run_reljoin() {
   fi
 }
 
+# csv_files W DIR plain|quoted: the paths of W's CSV files in query order,
+# one per line: those that the peers read, or the same with every field
+# quoted (quote_csv_files makes them).
+csv_files() {
+  local rel sub=""
+  [ "$3" = plain ] || sub=quoted/
+  for rel in ${relations[$1]}; do echo "$2/$sub$rel.csv"; done
+}
+
+# run_csv W DIR TOOL plain|quoted [THREADS]: reljoin --from-csv on W's CSV
+# files, writing the result as CSV (a header line, then the rows); with
+# RELJOIN_THREADS=THREADS where given.
+run_csv() {
+  local dir=$2 tool=$3 threads=${5:-} od=$2/out csvs=()
+  mapfile -t csvs < <(csv_files "$1" "$dir" "$4")
+  rm -f "$od/$tool.txt"
+  if [ -n "$threads" ]; then
+    RELJOIN_THREADS=$threads run_timed "$od/$tool.console" "$reljoin" --from-csv "${csvs[@]}" \
+      "$od/$tool.txt"
+  else
+    run_timed "$od/$tool.console" "$reljoin" --from-csv "${csvs[@]}" "$od/$tool.txt"
+  fi
+}
+
+# quote_csv_files W DIR: W's CSV files with every field in double quotes,
+# the header's too (a double quote in a value would be doubled; none holds
+# one), in DIR/quoted/ under the same names, so that the relations keep
+# theirs; made, untimed, where missing or older than the plain file.
+quote_csv_files() {
+  local rel plain quoted
+  mkdir -p "$2/quoted"
+  for rel in ${relations[$1]}; do
+    plain=$2/$rel.csv
+    quoted=$2/quoted/$rel.csv
+    [ ! "$quoted" -nt "$plain" ] || continue
+    log "$1: quoting every field of $rel.csv into quoted/$rel.csv"
+    awk 'BEGIN { FS = OFS = "," }
+      { for (i = 1; i <= NF; i++) { gsub(/"/, "\"\"", $i); $i = "\"" $i "\"" } print }' \
+      "$plain" >"$quoted.part"
+    mv "$quoted.part" "$quoted"
+  done
+}
+
 # run_node W DIR TOOL SCRIPT ARGS...: bench/node/SCRIPT on the CSV files of
 # workload W; records the time that the script measured inside (its
 # "time_us N" line) as well.
@@ -439,19 +484,34 @@ run_tool() {
 
 # --- Checking ----------------------------------------------------------------
 
-# differs_in_bytes W OD TOOL: whether TOOL's output file on W is there and
-# not the same bytes as reljoin's (with the default threads); says so.
+# differs_in_bytes W OD TOOL REF: whether the output files of TOOL and REF
+# on W are both there and not the same bytes; says so.
 differs_in_bytes() {
-  if [ ! -f "$2/$3.txt" ] || cmp -s "$2/reljoin.txt" "$2/$3.txt"; then return 1; fi
-  log "$1: the output file of $3 differs from that of reljoin with the default threads"
+  if [ ! -f "$2/$3.txt" ] || [ ! -f "$2/$4.txt" ] || cmp -s "$2/$4.txt" "$2/$3.txt"; then
+    return 1
+  fi
+  local ref=$4
+  [ "$ref" != reljoin ] || ref="reljoin with the default threads"
+  log "$1: the output file of $3 differs from that of $ref"
 }
 
-# differs_in_rows W OD TOOL: whether TOOL's result on W is there and not the
-# same bag of rows as reljoin's, sorted in OD/reljoin.sorted; says so.
+# differs_in_rows W OD TOOL [HEADER]: whether TOOL's result on W is there and
+# not the same bag of rows as reljoin's, sorted in OD/reljoin.sorted; with
+# HEADER, its first line must be HEADER and its rows are the lines after
+# it. Says so.
 differs_in_rows() {
-  local w=$1 od=$2 tool=$3 status=1
+  local w=$1 od=$2 tool=$3 status=1 first
   [ -f "$od/$tool.txt" ] || return 1
-  sort --parallel=2 -S 20% -T "$od" "$od/$tool.txt" >"$od/$tool.sorted"
+  if [ $# -ge 4 ]; then
+    first=$(head -n 1 "$od/$tool.txt")
+    if [ "$first" != "$4" ]; then
+      log "$w: the header line of $tool is '$first', not '$4'"
+      return 0
+    fi
+    tail -n +2 "$od/$tool.txt" | sort --parallel=2 -S 20% -T "$od" >"$od/$tool.sorted"
+  else
+    sort --parallel=2 -S 20% -T "$od" "$od/$tool.txt" >"$od/$tool.sorted"
+  fi
   if ! cmp -s "$od/reljoin.sorted" "$od/$tool.sorted"; then
     log "$w: $tool gives $(wc -l <"$od/$tool.sorted") rows, reljoin ${rows_of[$w]};" \
       "the bags of rows differ"
@@ -463,7 +523,7 @@ differs_in_rows() {
 
 # check W DIR: the sorted result rows of every tool must be the same; sets
 # rows_of[W] and check_of[W].
-declare -A rows_of check_of insize_of outsize_of private_of
+declare -A rows_of check_of insize_of outsize_of private_of private_in_of
 failed=0
 check() {
   local w=$1 od=$2/out tool got want
@@ -478,15 +538,24 @@ check() {
   awk 'f { print } !f && /^result\(/ { f = 1 }' "$od/reljoin.txt" |
     sort --parallel=2 -S 20% -T "$od" >"$od/reljoin.sorted"
   rows_of[$w]=$(wc -l <"$od/reljoin.sorted")
-  local differ=()
   # Every thread count must give the same bytes, transcript included, and
-  # so must a run that writes over an earlier output.
-  for tool in $(tools_of_kind reljoin) $(tools_over); do
-    [ "${tool_result[$tool]}" != bytes ] || ! differs_in_bytes "$w" "$od" "$tool" ||
-      differ+=("$tool")
-  done
+  # so must a run that writes over an earlier output; a tool that did not
+  # run has no output file and is not checked.
+  local differ=() item
   for tool in "${tool_names[@]}"; do
-    [ "${tool_result[$tool]}" != bag ] || ! differs_in_rows "$w" "$od" "$tool" || differ+=("$tool")
+    for item in ${tool_result[$tool]//,/ }; do
+      case "$item" in
+        -) continue ;;
+        bytes) differs_in_bytes "$w" "$od" "$tool" reljoin || continue ;;
+        bytes:*) differs_in_bytes "$w" "$od" "$tool" "${item#bytes:}" || continue ;;
+        bag) differs_in_rows "$w" "$od" "$tool" || continue ;;
+        csv) differs_in_rows "$w" "$od" "$tool" "$(csv_header "$w")" || continue ;;
+        *) die "bench/tools.tsv: unknown result check '$item' of $tool" ;;
+      esac
+      # One difference is enough to name the tool.
+      differ+=("$tool")
+      continue 2
+    done
   done
   if [ ${#differ[@]} -gt 0 ]; then
     check_of[$w]="FAILED (${differ[*]} differ from reljoin)"
@@ -516,19 +585,38 @@ make_outputs_to_replace() {
   done
 }
 
+# private_peak STATS: the private peak in MiB that RELJOIN_STATS's last
+# line gives in STATS.
+private_peak() { sed -n 's/.*, private peak \([0-9]*\) MiB,.*/\1/p' <<<"$1"; }
+
 # measure_reljoin W DIR: one run of reljoin, untimed, before the timed ones:
 # the memory of its own (its peak counts the pages of the mapped input,
-# which the file cache holds), the size of its output, and the probes and
-# index sizes of each join of W ("PROBES:KEYS"), which the floors take.
+# which the file cache holds) against the input's size, the size of its
+# output, and the probes and index sizes of each join of W
+# ("PROBES:KEYS"), which the floors take.
 declare -A joins_of
 measure_reljoin() {
   local od=$2/out stats
   stats=$(RELJOIN_STATS=1 "${pin[@]}" "$reljoin" "$2/input.txt" "$od/reljoin-stats.txt" \
     </dev/null 2>&1 >/dev/null)
-  private_of[$1]=$(sed -n 's/.*, private peak \([0-9]*\) MiB,.*/\1/p' <<<"$stats")
+  private_of[$1.reljoin]=$(private_peak "$stats")
+  private_in_of[$1.reljoin]=$(stat -c %s "$2/input.txt")
   outsize_of[$1]=$(stat -c %s "$od/reljoin-stats.txt")
   joins_of[$1]=$(sed -n 's/^reljoin: stats: step [0-9]*: .* (\([0-9,]*\) [a-z]*) and .* (\([0-9,]*\) tuples), joined on .*/\1:\2/p' <<<"$stats" | tr -d , | tr '\n' ' ')
   rm -f "$od/reljoin-stats.txt"
+}
+
+# measure_csv W DIR: the same untimed run for reljoin --from-csv on W's CSV
+# files as the peers read them: its memory of its own against their total
+# size.
+measure_csv() {
+  local od=$2/out stats csvs=()
+  mapfile -t csvs < <(csv_files "$1" "$2" plain)
+  stats=$(RELJOIN_STATS=1 "${pin[@]}" "$reljoin" --from-csv "${csvs[@]}" "$od/csv-stats.txt" \
+    </dev/null 2>&1 >/dev/null) || die "reljoin --from-csv failed on $1: $stats"
+  private_of[$1.csv]=$(private_peak "$stats")
+  private_in_of[$1.csv]=$(stat -c %s "${csvs[@]}" | awk '{ n += $1 } END { print n }')
+  rm -f "$od/csv-stats.txt"
 }
 
 # run_workloads N: every tool on every workload at N rows, $runs times.
@@ -541,6 +629,8 @@ run_workloads() {
     write_scripts "$w" "$dir"
     log "$w at $n rows: $(tools_of "$w"), $runs run(s) each"
     measure_reljoin "$w" "$dir"
+    case " $(tools_of "$w") " in *" csv "*) measure_csv "$w" "$dir" ;; esac
+    case " $(tools_of "$w") " in *" csvq "*) quote_csv_files "$w" "$dir" ;; esac
     # The outputs that the first timed runs write over.
     [ "$replace" -eq 0 ] || make_outputs_to_replace "$dir"
     local order k

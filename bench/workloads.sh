@@ -30,20 +30,34 @@ names_of() {
   for a in "${list[@]}"; do echo "${a%% *}"; done
 }
 
-# result_header W: the header line of W's result in reljoin's output file:
-# the first relation's attributes, then each next one's that are new.
-result_header() {
-  local w=$1 rel a list seen=" " cols=()
+# result_attrs W: the attributes of W's result ("k int"), one per line: the
+# first relation's, then each next one's that are new.
+result_attrs() {
+  local w=$1 rel a list seen=" "
   for rel in ${relations[$w]}; do
     IFS=, read -r -a list <<<"${attrs[$w.$rel]}"
     for a in "${list[@]}"; do
       case "$seen" in *" ${a%% *} "*) continue ;; esac
       seen+="${a%% *} "
-      cols+=("$a")
+      echo "$a"
     done
   done
+}
+
+# result_header W: the header line of W's result in reljoin's output file.
+result_header() {
+  local cols=()
+  mapfile -t cols < <(result_attrs "$1")
   local IFS=,
   echo "result(${cols[*]})"
+}
+
+# csv_header W: the header line of W's result as CSV: the names alone.
+csv_header() {
+  local cols=() a
+  while IFS= read -r a; do cols+=("${a%% *}"); done < <(result_attrs "$1")
+  local IFS=,
+  echo "${cols[*]}"
 }
 
 # select_of W: W's query in SQL: each relation joined by NATURAL JOIN where
