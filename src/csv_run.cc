@@ -10,6 +10,7 @@
 #include "output/progress.h"
 #include "output/write_result.h"
 #include "platform/run_stats.h"
+#include "platform/test_knobs.h"
 #include "step_report.h"
 
 namespace {
@@ -53,6 +54,7 @@ void runCsvPhases(const std::vector<CsvInput>& files, char delimiter, OutputStre
   bool escaped = false;
   {
     RunStats::Phase phase("parsing");
+    passTestStep("parsing");
     progressPhase(ProgressPhase::kReading);
     for (const CsvInput& file : files) {
       InputWarnings warnings;
@@ -79,6 +81,7 @@ void runCsvPhases(const std::vector<CsvInput>& files, char delimiter, OutputStre
   writeStepWarnings(chain, false, names, files, diag);
   progressPhase(ProgressPhase::kWriting);
   prepareRows(chain, pool);
+  passTestStep("rows");
   {
     RunStats::Phase phase("rows");
     writeResult(chain.relation, outf, pool, chain.prepared, OutputForm::kCsv,
