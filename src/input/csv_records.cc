@@ -1,5 +1,7 @@
 #include "input/csv_records.h"
 
+#include <algorithm>
+
 #include "model/field_escape.h"
 #include "platform/input_change.h"
 
@@ -254,6 +256,9 @@ void CsvRecordReader::read(size_t begin, size_t stop, size_t limit, CsvRecords& 
       pos = next;
       continue;
     }
+    // Decoded records take about the bytes they were read from.
+    if (out.buffer.capacity() == out.buffer.size())
+      out.buffer.reserve(out.buffer.size() + std::min(stop, limit) - pos + 64);
     flushClean(pos - cleanBegin >= kInPlaceBytes);
     const size_t mark = out.buffer.size();
     next = decodeRecord(pos, limit, out);

@@ -10,44 +10,46 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-// What the guesses need to know of one piece's bytes.
-struct PieceCount {
+size_t quotesIn(const char* data, size_t from, size_t to) {
   size_t quotes = 0;
-  // The first line feed after an even, and after an odd, count of the
-  // piece's own quotes.
-  size_t lineFeed[2] = {kNone, kNone};
-};
-
-PieceCount countPiece(const char* data, size_t from, size_t to) {
-  PieceCount count;
-  size_t p = from;
-  // The line feeds first: they come early in any piece that holds a record
-  // start, and the quote count alone is a faster loop.
-  while (p < to && (count.lineFeed[0] == kNone || count.lineFeed[1] == kNone)) {
-    const char c = data[p];
-    if (c == '"') {
-      ++count.quotes;
-    } else if (c == '\n' && count.lineFeed[count.quotes & 1] == kNone) {
-      count.lineFeed[count.quotes & 1] = p;
-    }
-    ++p;
-    // An odd line feed needs a quote first, which a piece of none lacks.
-    if (count.lineFeed[0] != kNone && count.quotes == 0) {
-      const void* quote = std::memchr(data + p, '"', to - p);
-      if (quote == nullptr) return count;
-      p = static_cast<size_t>(static_cast<const char*>(quote) - data);
-    }
-    if (p - from >= kInputCheckpointBytes && (p - from) % kInputCheckpointBytes == 0) {
-      inputCheckpoint();
-    }
-  }
-  while (p < to) {
+  for (size_t p = from; p < to;) {
     const size_t stop = std::min(to, p + kInputCheckpointBytes);
-    count.quotes += static_cast<size_t>(std::count(data + p, data + stop, '"'));
+    // Most files hold no quote, and the search for one is faster than a count.
+    if (std::memchr(data + p, '"', stop - p) != nullptr) {
+      quotes += static_cast<size_t>(std::count(data + p, data + stop, '"'));
+    }
     p = stop;
     inputCheckpoint();
   }
-  return count;
+  return quotes;
+}
+
+// The first line feed in [from, to) with an even count of quotes before it,
+// counting `odd` as one quote before `from`; kNone where there is none.
+size_t evenLineFeed(const char* data, size_t from, size_t to, bool odd) {
+  size_t nextCheck = from + kInputCheckpointBytes;
+  for (size_t p = from; p < to; ++p) {
+    if (data[p] == '"') {
+      odd = !odd;
+    } else if (data[p] == '\n' && !odd) {
+      return p;
+    }
+    if (p == nextCheck) {
+      inputCheckpoint();
+      nextCheck += kInputCheckpointBytes;
+    }
+  }
+  return kNone;
+}
+
+// Runs task(c) for c in [0, n), grouped so that each task of `parallel`
+// covers about a megabyte of text whatever the size of a piece.
+void forEachPiece(size_t n, size_t bytes, const ParallelRun& parallel,
+                  const std::function<void(size_t)>& task) {
+  const size_t group = std::max<size_t>(1, (size_t{1} << 20) / bytes);
+  parallel((n + group - 1) / group, [&](size_t g) {
+    for (size_t c = g * group; c < std::min(n, (g + 1) * group); ++c) task(c);
+  });
 }
 
 }  // namespace
@@ -61,22 +63,19 @@ std::vector<size_t> guessRecordStarts(std::string_view text, size_t begin, size_
   // its bytes.
   auto from = [&](size_t c) { return c == 0 ? begin : begin + c * bytes - 1; };
   auto to = [&](size_t c) { return c + 1 == pieces ? end : begin + (c + 1) * bytes - 1; };
-  std::vector<PieceCount> counts(pieces);
-  // A task per megabyte or so, whatever the size of a piece.
-  const size_t group = std::max<size_t>(1, (size_t{1} << 20) / bytes);
-  parallel((pieces + group - 1) / group, [&](size_t g) {
-    for (size_t c = g * group; c < std::min(pieces, (g + 1) * group); ++c) {
-      counts[c] = countPiece(text.data(), from(c), to(c));
-    }
+  std::vector<size_t> quotes(pieces);
+  forEachPiece(pieces, bytes, parallel,
+               [&](size_t c) { quotes[c] = quotesIn(text.data(), from(c), to(c)); });
+  std::vector<bool> odd(pieces);
+  for (size_t c = 1; c < pieces; ++c) odd[c] = odd[c - 1] != ((quotes[c - 1] & 1) != 0);
+  // The line feed is seldom far: the first line end outside quotes.
+  std::vector<size_t> lineFeeds(pieces, kNone);
+  forEachPiece(pieces, bytes, parallel, [&](size_t c) {
+    if (c > 0) lineFeeds[c] = evenLineFeed(text.data(), from(c), to(c), odd[c]);
   });
   std::vector<size_t> starts = {begin};
-  size_t parity = 0;
-  for (size_t c = 0; c < pieces; ++c) {
-    if (c > 0) {
-      const size_t lineFeed = counts[c].lineFeed[parity];
-      if (lineFeed != kNone && lineFeed + 1 < end) starts.push_back(lineFeed + 1);
-    }
-    parity ^= counts[c].quotes & 1;
+  for (size_t c = 1; c < pieces; ++c) {
+    if (lineFeeds[c] != kNone && lineFeeds[c] + 1 < end) starts.push_back(lineFeeds[c] + 1);
   }
   return starts;
 }
