@@ -4,21 +4,42 @@
 #include <cstring>
 #include <functional>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/input_change.h"
 
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
+// The quotes in [from, to): a search where there are none, as in most files,
+// and a count sixteen bytes at a time where there are.
 size_t quotesIn(const char* data, size_t from, size_t to) {
   size_t quotes = 0;
   for (size_t p = from; p < to;) {
     const size_t stop = std::min(to, p + kInputCheckpointBytes);
-    // Most files hold no quote, and the search for one is faster than a count.
-    if (std::memchr(data + p, '"', stop - p) != nullptr) {
-      quotes += static_cast<size_t>(std::count(data + p, data + stop, '"'));
+    if (std::memchr(data + p, '"', stop - p) == nullptr) {
+      p = stop;
+    } else {
+#ifdef __SSE2__
+      const __m128i quote = _mm_set1_epi8('"');
+      while (stop - p >= 16) {
+        // Each byte of `sums` counts up to 255 blocks.
+        __m128i sums = _mm_setzero_si128();
+        const size_t blocks = std::min<size_t>((stop - p) / 16, 255);
+        for (size_t b = 0; b < blocks; ++b, p += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+          sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, quote));
+        }
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        quotes += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
+                  static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+      }
+#endif
+      for (; p < stop; ++p) quotes += data[p] == '"' ? 1 : 0;
     }
-    p = stop;
     inputCheckpoint();
   }
   return quotes;
