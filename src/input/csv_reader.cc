@@ -124,18 +124,23 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   // In order: a piece counts only where the records before it end at its
   // start; elsewhere the records are read here, up to the next piece that
   // they meet.
+  // A piece stopped short, maybe at its first record, is read on here too.
   RunList runs(text, owner);
   size_t pos = bodyBegin;
   size_t next = 0;
+  bool stoppedShort = false;
   while (pos < end) {
     while (next < starts.size() && starts[next] < pos) ++next;
     CsvRecords own;
     CsvRecords* piece = &own;
-    if (next < starts.size() && starts[next] == pos) {
+    const bool taken = !stoppedShort && next < starts.size() && starts[next] == pos;
+    if (taken) {
       piece = &pieces[next];
     } else {
-      reader.read(pos, next < starts.size() ? starts[next] : end, end, own);
+      const size_t after = next < starts.size() && starts[next] == pos ? next + 1 : next;
+      reader.read(pos, after < starts.size() ? starts[after] : end, end, own);
     }
+    stoppedShort = taken && piece->cut;
     notes.records(piece->events, fields);
     result.quotedValues = result.quotedValues || piece->quotedValues;
     runs.take(*piece);

@@ -300,6 +300,28 @@ TEST(CsvReader, AStrayQuoteMisleadsNoPiece) {
   EXPECT_EQ(want.warnings, strayQuote(2, "x\"y"));
 }
 
+// A piece whose first record runs far past the next piece's guess, after a
+// stray quote in that record misled the guess, is read on from its start.
+TEST(CsvReader, APieceStoppedAtItsFirstRecordIsReadOn) {
+  std::string longField;
+  for (int i = 0; i < 40; ++i) longField += "long\n";
+  for (int lines = 0; lines < 40; ++lines) {
+    std::string text = "a,b\n";
+    for (int i = 0; i < lines; ++i) text += "1,2\n";
+    text += "x\"y,\"" + longField + "\"\n3,4\n";
+    WorkerPool one(1);
+    const Read want = readCsv(text, ',', one);
+    EXPECT_EQ(want.tuples.substr(want.tuples.size() - 5), "[3|4]");
+    for (size_t morsel : {1, 2}) {
+      SCOPED_TRACE(std::to_string(lines) + " lines, morsels of " + std::to_string(morsel));
+      WorkerPool pool(3, morsel);
+      const Read got = readCsv(text, ',', pool);
+      EXPECT_EQ(got.tuples, want.tuples);
+      EXPECT_EQ(got.warnings, want.warnings);
+    }
+  }
+}
+
 // Clean records are tuple texts where they stand in the file: one run,
 // however many pieces read them.
 TEST(CsvReader, ACleanFileStaysInPlaceAsOneRun) {
