@@ -199,6 +199,11 @@ TEST(CsvReader, Table) {
       {"a quote inside an unquoted field of a short record", "a,b,c\n1,5\"\n", ',', "a|b|c",
        "[1|5\"|]",
        fewer(2, "1,5\"", "2 fields but its header has 3 attributes") + strayQuote(2, "5\""), true},
+      {"quotes out of place counted", "a\n1\"\n2\"\n\"3\"x\n4\"\n5\"\n", ',', "a",
+       "[1\"][2\"][3x][4\"][5\"]",
+       strayQuote(2, "1\"") + strayQuote(3, "2\"") + afterQuote(4, "\"3\"x") +
+           warning(5, "and 2 more fields with a quote out of place about 'R'"),
+       true},
       {"text after a closing quote", "a,b\n\"x\"y,2\n", ',', "a|b", "[xy|2]",
        afterQuote(2, "\"x\"y"), false},
       {"a quote after a closing quote", "a,b\n\"x\"y\"\"z,2\n", ',', "a|b", "[xy\"\"z|2]",
