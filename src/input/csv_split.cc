@@ -75,28 +75,44 @@ void forEachPiece(size_t n, size_t bytes, const ParallelRun& parallel,
 
 }  // namespace
 
-std::vector<size_t> guessRecordStarts(std::string_view text, size_t begin, size_t end,
-                                      size_t pieceBytes, const ParallelRun& parallel) {
-  const size_t bytes = std::max<size_t>(pieceBytes, 2);
-  const size_t pieces = end > begin ? (end - begin + bytes - 1) / bytes : 1;
-  // Piece c looks for its line feed in the byte before its own bytes and
-  // all but the last of them, so that the record start after it falls in
-  // its bytes.
-  auto from = [&](size_t c) { return c == 0 ? begin : begin + c * bytes - 1; };
-  auto to = [&](size_t c) { return c + 1 == pieces ? end : begin + (c + 1) * bytes - 1; };
-  std::vector<size_t> quotes(pieces);
-  forEachPiece(pieces, bytes, parallel,
-               [&](size_t c) { quotes[c] = quotesIn(text.data(), from(c), to(c)); });
-  std::vector<bool> odd(pieces);
-  for (size_t c = 1; c < pieces; ++c) odd[c] = odd[c - 1] != ((quotes[c - 1] & 1) != 0);
-  // The line feed is seldom far: the first line end outside quotes.
-  std::vector<size_t> lineFeeds(pieces, kNone);
-  forEachPiece(pieces, bytes, parallel, [&](size_t c) {
-    if (c > 0) lineFeeds[c] = evenLineFeed(text.data(), from(c), to(c), odd[c]);
-  });
-  std::vector<size_t> starts = {begin};
-  for (size_t c = 1; c < pieces; ++c) {
-    if (lineFeeds[c] != kNone && lineFeeds[c] + 1 < end) starts.push_back(lineFeeds[c] + 1);
+RecordStartGuesses::RecordStartGuesses(std::string_view text, size_t begin, size_t end,
+                                       size_t pieceBytes, const ParallelRun& parallel)
+    : text_(text),
+      begin_(begin),
+      end_(end),
+      bytes_(std::max<size_t>(pieceBytes, 2)),
+      pieces_(end > begin ? (end - begin + bytes_ - 1) / bytes_ : 1),
+      quotes_(pieces_) {
+  forEachPiece(pieces_, bytes_, parallel,
+               [&](size_t c) { quotes_[c] = quotesIn(text_.data(), from(c), to(c)); });
+}
+
+size_t RecordStartGuesses::pieceOf(size_t at) const {
+  return std::min(pieces_ - 1, (at - begin_ + 1) / bytes_);
+}
+
+RecordStartGuesses::Window RecordStartGuesses::after(size_t at, size_t pieces,
+                                                     const ParallelRun& parallel) const {
+  const size_t first = pieceOf(at);
+  const size_t last = std::min(pieces_, first + 1 + pieces);
+  // Whether the quotes from `at` to the start of each piece are odd.
+  std::vector<bool> odd(last - first);
+  bool quotesOdd = (quotesIn(text_.data(), at, to(first)) & 1) != 0;
+  for (size_t c = first + 1; c < last; ++c) {
+    odd[c - first] = quotesOdd;
+    quotesOdd = quotesOdd != ((quotes_[c] & 1) != 0);
   }
-  return starts;
+  // The line feed is seldom far: the first line end outside quotes.
+  std::vector<size_t> lineFeeds(last - first, kNone);
+  forEachPiece(last - first - 1, bytes_, parallel, [&](size_t i) {
+    const size_t c = first + 1 + i;
+    lineFeeds[i + 1] = evenLineFeed(text_.data(), from(c), to(c), odd[i + 1]);
+  });
+  Window window;
+  window.starts.push_back(at);
+  for (size_t i = 1; i < lineFeeds.size(); ++i) {
+    if (lineFeeds[i] != kNone && lineFeeds[i] + 1 < end_) window.starts.push_back(lineFeeds[i] + 1);
+  }
+  window.end = to(last - 1);
+  return window;
 }
