@@ -1,5 +1,7 @@
 #include "input/csv_reader.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,38 +106,57 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   const size_t fields = relation.attrs.size();
   const CsvRecordReader reader(records, delimiter, fields);
 
-  // The guessed pieces, read on every thread where the file makes several.
+  // The records are read a window of pieces at a time, each piece on a
+  // thread of its own from a guessed start; where the file makes one piece
+  // only, here in one read.
   const size_t bodyBegin = header.reached;
   const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
+  const ParallelRun parallel = onThreadsOf(pool);
+  std::optional<RecordStartGuesses> guesses;
+  if (end - bodyBegin >= 2 * pieceBytes) {
+    guesses.emplace(records, bodyBegin, end, pieceBytes, parallel);
+  }
+  const size_t windowPieces = std::max<size_t>(16, 8 * static_cast<size_t>(pool.threads()));
   std::vector<size_t> starts;
   std::vector<CsvRecords> pieces;
-  if (end - bodyBegin >= 2 * pieceBytes) {
-    const ParallelRun parallel = onThreadsOf(pool);
-    starts = guessRecordStarts(records, bodyBegin, end, pieceBytes, parallel);
+  auto readWindow = [&](size_t at) {
+    const RecordStartGuesses::Window window = guesses->after(at, windowPieces, parallel);
+    starts = window.starts;
+    pieces.clear();
     pieces.resize(starts.size());
     parallel(starts.size(), [&](size_t i) {
-      const size_t stop = i + 1 < starts.size() ? starts[i + 1] : end;
-      // A record that runs far past its piece is left to the check below.
+      const size_t stop = i + 1 < starts.size() ? starts[i + 1] : window.end;
+      // A record that runs far past its piece is left to the reading below.
       const size_t limit = end - stop > pieceBytes ? stop + pieceBytes : end;
       reader.read(starts[i], stop, limit, pieces[i]);
     });
-  }
+  };
 
   // In order: a piece counts only where the records before it end at its
-  // start; elsewhere the records are read here, up to the next piece that
-  // they meet.
+  // start. Elsewhere the guesses start again from there, the first of the
+  // new window being that known start; after a piece that stopped short,
+  // maybe at its first record, the records are read on here.
   RunList runs(text, owner);
   size_t pos = bodyBegin;
   size_t next = 0;
+  bool stoppedShort = false;
   while (pos < end) {
     while (next < starts.size() && starts[next] < pos) ++next;
+    const bool onGuess = next < starts.size() && starts[next] == pos;
+    if (guesses && !stoppedShort && !onGuess) {
+      readWindow(pos);
+      next = 0;
+      continue;
+    }
     CsvRecords own;
     CsvRecords* piece = &own;
-    if (next < starts.size() && starts[next] == pos) {
+    if (onGuess && !stoppedShort) {
       piece = &pieces[next];
     } else {
-      reader.read(pos, next < starts.size() ? starts[next] : end, end, own);
+      const size_t after = onGuess ? next + 1 : next;
+      reader.read(pos, after < starts.size() ? starts[after] : end, end, own);
     }
+    stoppedShort = piece != &own && piece->cut;
     notes.records(piece->events, fields);
     result.quotedValues = result.quotedValues || piece->quotedValues;
     runs.take(*piece);

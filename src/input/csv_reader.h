@@ -33,7 +33,8 @@ struct CsvReadResult {
 // Reads `text`, a whole file's bytes, which `owner` keeps alive and nobody
 // writes to: records that need no decoding become tuple texts in place,
 // without a copy. The relation gets `name`, an attribute per header field
-// (its type empty), and a tuple per record. `delimiter` separates fields.
+// (its type empty), and a tuple per record. `delimiter` separates fields;
+// it is none of '"', CR, LF and 0x01.
 // The work runs on `pool`'s threads; the result and the warnings are the
 // same for every thread count and piece size. Positions in `warnings` are
 // offsets into `text`, so InputWarnings::write(text, ...) gives its lines.

@@ -1,5 +1,11 @@
 #include "input/csv_records.h"
 
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "model/field_escape.h"
 #include "platform/input_change.h"
 
@@ -16,10 +22,38 @@ constexpr char kCommaChar = ',';
 constexpr size_t kInPlaceBytes = size_t{16} << 10;
 
 // Where the bytes of class kPlain from `p` on end, at most at `end`; a
-// checkpoint at each kInputCheckpointBytes passed.
-size_t plainRun(const char* data, const std::array<uint8_t, 256>& classes, size_t p, size_t end) {
+// checkpoint at each kInputCheckpointBytes passed. `specials` holds the bytes
+// of every other class, each sixteen times, for the search sixteen bytes at
+// a time.
+size_t plainRun(const char* data, const std::array<uint8_t, 256>& classes,
+                const std::array<char, 96>& specials, size_t p, size_t end) {
+#ifdef __SSE2__
+  auto lane = [&](int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(specials.data() + 16 * i));
+  };
+  const __m128i s0 = lane(0);
+  const __m128i s1 = lane(1);
+  const __m128i s2 = lane(2);
+  const __m128i s3 = lane(3);
+  const __m128i s4 = lane(4);
+  const __m128i s5 = lane(5);
+#else
+  (void)specials;
+#endif
   for (;;) {
     const size_t stop = end - p > kInputCheckpointBytes ? p + kInputCheckpointBytes : end;
+#ifdef __SSE2__
+    while (stop - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3))),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, s4), _mm_cmpeq_epi8(v, s5)));
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      p += 16;
+    }
+#endif
     while (p < stop && classes[static_cast<unsigned char>(data[p])] == 0) ++p;
     if (p < stop || p == end) return p;
     inputCheckpoint();
@@ -49,6 +83,14 @@ CsvRecordReader::CsvRecordReader(std::string_view text, char delimiter, size_t f
   set(quoted_, kReturnChar, kReturn);
   set(quoted_, kLineFeedChar, kLineFeed);
   set(quoted_, kQuoteChar, kQuote);
+  const char unquotedSpecials[] = {kCommaChar,  kFieldEscape,  kQuoteChar,
+                                   kReturnChar, kLineFeedChar, delimiter};
+  const char quotedSpecials[] = {kCommaChar,  kFieldEscape,  kQuoteChar,
+                                 kReturnChar, kLineFeedChar, kQuoteChar};
+  for (size_t i = 0; i < 96; ++i) {
+    unquotedSet_[i] = unquotedSpecials[i / 16];
+    quotedSet_[i] = quotedSpecials[i / 16];
+  }
 }
 
 size_t CsvRecordReader::cleanRecord(size_t at, size_t limit) const {
@@ -57,6 +99,29 @@ size_t CsvRecordReader::cleanRecord(size_t at, size_t limit) const {
   size_t commas = 0;
   for (;;) {
     const size_t stop = limit - p > kInputCheckpointBytes ? p + kInputCheckpointBytes : limit;
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8(kLineFeedChar);
+    const __m128i comma = _mm_set1_epi8(kCommaChar);
+    const __m128i quote = _mm_set1_epi8(kQuoteChar);
+    const __m128i carriageReturn = _mm_set1_epi8(kReturnChar);
+    const __m128i escape = _mm_set1_epi8(kFieldEscape);
+    while (stop - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+      const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)));
+      const unsigned commaBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+      const unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, carriageReturn)),
+                       _mm_cmpeq_epi8(v, escape))));
+      // The bytes before the line feed, or all sixteen.
+      const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+      if ((other & before) != 0) return 0;
+      commas += static_cast<size_t>(__builtin_popcount(commaBits & before));
+      if (ends != 0) {
+        return commas + 1 == fields_ ? p + static_cast<size_t>(__builtin_ctz(ends)) + 1 : 0;
+      }
+      p += 16;
+    }
+#endif
     while (p < stop) {
       const uint8_t k = unquoted_[static_cast<unsigned char>(data[p])];
       if (k == kPlain) {
@@ -100,7 +165,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
       if (p < limit && data[p] == kQuoteChar) {
         const size_t open = p++;
         for (;;) {
-          const size_t run = plainRun(data, quoted_, p, limit);
+          const size_t run = plainRun(data, quoted_, quotedSet_, p, limit);
           buffer.append(data + p, run - p);
           p = run;
           if (p == limit) {
@@ -133,22 +198,36 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
           }
           ++p;
         }
+        if (p == limit) {
+          if (!textEnds) return false;
+          contentEnd = next = limit;
+          return true;
+        }
+        const uint8_t k = unquoted_[static_cast<unsigned char>(data[p])];
+        if (k == kDelimiter) {
+          ++p;
+          continue;
+        }
+        if (k == kLineFeed) {
+          contentEnd = p;
+          next = p + 1;
+          return true;
+        }
+        if (k == kReturn && p + 1 == limit && !textEnds) return false;
+        if (k == kReturn && p + 1 < limit && data[p + 1] == kLineFeedChar) {
+          contentEnd = p;
+          next = p + 2;
+          return true;
+        }
         // Text after the closing quote, up to the field's end, goes on as
         // bytes of the value.
-        if (p < limit) {
-          const uint8_t k = unquoted_[static_cast<unsigned char>(data[p])];
-          const bool fieldEnds = k == kDelimiter || k == kLineFeed ||
-                                 (k == kReturn && p + 1 < limit && data[p + 1] == kLineFeedChar);
-          if (!fieldEnds) {
-            out.events.push_back({CsvEvent::kTextAfterQuote, p - 1, fieldStart, 0, 0});
-            warnQuote = false;
-          }
-        }
+        out.events.push_back({CsvEvent::kTextAfterQuote, p - 1, fieldStart, 0, 0});
+        warnQuote = false;
       }
       size_t strayQuote = 0;
       bool stray = false;
       for (;;) {
-        const size_t run = plainRun(data, unquoted_, p, limit);
+        const size_t run = plainRun(data, unquoted_, unquotedSet_, p, limit);
         buffer.append(data + p, run - p);
         p = run;
         if (p == limit) {
@@ -254,6 +333,9 @@ void CsvRecordReader::read(size_t begin, size_t stop, size_t limit, CsvRecords& 
       pos = next;
       continue;
     }
+    // Decoded records take about the bytes they were read from.
+    if (out.buffer.capacity() == out.buffer.size())
+      out.buffer.reserve(out.buffer.size() + std::min(stop, limit) - pos + 64);
     flushClean(pos - cleanBegin >= kInPlaceBytes);
     const size_t mark = out.buffer.size();
     next = decodeRecord(pos, limit, out);

@@ -79,6 +79,9 @@ class CsvRecordReader {
   size_t fields_;
   std::array<uint8_t, 256> unquoted_{};
   std::array<uint8_t, 256> quoted_{};
+  // The bytes of each class other than kPlain, each sixteen times over.
+  std::array<char, 96> unquotedSet_{};
+  std::array<char, 96> quotedSet_{};
 };
 
 #endif  // RELJOIN_INPUT_CSV_RECORDS_H_

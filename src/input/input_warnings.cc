@@ -48,7 +48,7 @@ const char* nounOf(WarningKind kind) {
     case WarningKind::kUnclosedQuote:
       return "quoted fields never closed";
     case WarningKind::kStrayQuote:
-      return "quotes inside unquoted fields";
+      return "fields with a quote out of place";
     case WarningKind::kEmptyName:
       return "empty attribute names";
     case WarningKind::kEmptyFile:

@@ -39,9 +39,20 @@ inline void appendUnescaped(std::string& out, std::string_view field) {
   size_t from = 0;
   for (size_t i = 0; i + 1 < field.size(); ++i) {
     if (field[i] != kFieldEscape) continue;
-    const char code = field[i + 1];
-    const char value = code == 'c' ? ',' : code == 'n' ? '\n' : code == 'e' ? kFieldEscape : 0;
-    if (value == 0) continue;
+    char value = 0;
+    switch (field[i + 1]) {
+      case 'c':
+        value = ',';
+        break;
+      case 'n':
+        value = '\n';
+        break;
+      case 'e':
+        value = kFieldEscape;
+        break;
+      default:
+        continue;
+    }
     out.append(field.data() + from, i - from);
     out.push_back(value);
     from = i + 2;

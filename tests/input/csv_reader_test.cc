@@ -199,6 +199,11 @@ TEST(CsvReader, Table) {
       {"a quote inside an unquoted field of a short record", "a,b,c\n1,5\"\n", ',', "a|b|c",
        "[1|5\"|]",
        fewer(2, "1,5\"", "2 fields but its header has 3 attributes") + strayQuote(2, "5\""), true},
+      {"quotes out of place counted", "a\n1\"\n2\"\n\"3\"x\n4\"\n5\"\n", ',', "a",
+       "[1\"][2\"][3x][4\"][5\"]",
+       strayQuote(2, "1\"") + strayQuote(3, "2\"") + afterQuote(4, "\"3\"x") +
+           warning(5, "and 2 more fields with a quote out of place about 'R'"),
+       true},
       {"text after a closing quote", "a,b\n\"x\"y,2\n", ',', "a|b", "[xy|2]",
        afterQuote(2, "\"x\"y"), false},
       {"a quote after a closing quote", "a,b\n\"x\"y\"\"z,2\n", ',', "a|b", "[xy\"\"z|2]",
@@ -298,6 +303,28 @@ TEST(CsvReader, AStrayQuoteMisleadsNoPiece) {
     EXPECT_EQ(got.warnings, want.warnings);
   }
   EXPECT_EQ(want.warnings, strayQuote(2, "x\"y"));
+}
+
+// A piece whose first record runs far past the next piece's guess, after a
+// stray quote in that record misled the guess, is read on from its start.
+TEST(CsvReader, APieceStoppedAtItsFirstRecordIsReadOn) {
+  std::string longField;
+  for (int i = 0; i < 40; ++i) longField += "long\n";
+  for (int lines = 0; lines < 40; ++lines) {
+    std::string text = "a,b\n";
+    for (int i = 0; i < lines; ++i) text += "1,2\n";
+    text += "x\"y,\"" + longField + "\"\n3,4\n";
+    WorkerPool one(1);
+    const Read want = readCsv(text, ',', one);
+    EXPECT_EQ(want.tuples.substr(want.tuples.size() - 5), "[3|4]");
+    for (size_t morsel : {1, 2}) {
+      SCOPED_TRACE(std::to_string(lines) + " lines, morsels of " + std::to_string(morsel));
+      WorkerPool pool(3, morsel);
+      const Read got = readCsv(text, ',', pool);
+      EXPECT_EQ(got.tuples, want.tuples);
+      EXPECT_EQ(got.warnings, want.warnings);
+    }
+  }
 }
 
 // Clean records are tuple texts where they stand in the file: one run,
