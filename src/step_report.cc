@@ -1,6 +1,12 @@
 #include "step_report.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+
+#include "input/name_suggest.h"
+#include "join/key_checks.h"
+#include "model/ertek.h"
 
 namespace {
 
@@ -63,8 +69,32 @@ void warnLargeProduct(const JoinStep& step, const RowCount& rows,
   });
 }
 
+// The key's values in `text`, a row of one side: 'v', or ('v', 'w').
+void keyValues(WarningText& text, std::string_view row, const std::vector<int32_t>& key) {
+  if (key.size() != 1) text << "(";
+  for (size_t j = 0; j < key.size(); ++j) {
+    if (j > 0) text << ", ";
+    text.quote(Ertek(row, key[j]));
+  }
+  if (key.size() != 1) text << ")";
+}
+
+// The first row of each side of a join, to show how their keys are written.
+struct FirstRows {
+  std::string left;
+  std::string right;
+};
+
+std::optional<FirstRows> firstRows(const JoinStep& step, const RowSource* source) {
+  if (source == nullptr || !step.sides) return std::nullopt;
+  std::optional<std::string> left = firstRow(step.sides->left, source->prepared, source->pool);
+  std::optional<std::string> right = firstRow(step.sides->right, source->prepared, source->pool);
+  if (!left || !right) return std::nullopt;
+  return FirstRows{std::move(*left), std::move(*right)};
+}
+
 void warnEmptyJoin(const JoinStep& step, const std::vector<std::string>& queryList, size_t at,
-                   InputWarnings& warnings) {
+                   const RowSource* source, InputWarnings& warnings) {
   const std::string& right = queryList[step.entry];
   warnings.add(WarningKind::kEmptyJoin, step.entry, right, at, [&] {
     WarningText text = bothSides(step, queryList);
@@ -74,8 +104,102 @@ void warnEmptyJoin(const JoinStep& step, const std::vector<std::string>& queryLi
          << (step.shared.size() == 1   ? "it"
              : step.shared.size() == 2 ? "both"
                                        : "all of them")
-         << ", so the result is empty; an attribute that means something else in each needs a "
-            "name of its own";
+         << ", so the result is empty";
+    if (std::optional<FirstRows> rows = firstRows(step, source)) {
+      text << " (the first of each holds ";
+      keyValues(text, rows->left, step.sides->leftKey);
+      text << " vs ";
+      keyValues(text, rows->right, step.sides->rightKey);
+      text << ")";
+    }
+    text << "; an attribute that means something else in each needs a name of its own";
+    return text;
+  });
+}
+
+// The most pairs of look-alike names that one warning names.
+constexpr size_t kLikePairsShown = 3;
+
+void warnLikeNames(const JoinStep& step, const std::vector<std::string>& queryList, size_t at,
+                   InputWarnings& warnings) {
+  std::vector<std::pair<const std::string*, const std::string*>> pairs;
+  std::vector<NameLikeness> likeness;
+  size_t found = 0;
+  for (const std::string& left : step.productLeftNames) {
+    for (const std::string& right : step.productRightNames) {
+      const NameLikeness like = nameLikeness(left, right);
+      if (like == NameLikeness::kApart) continue;
+      const bool seen = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+        return *p.first == left && *p.second == right;
+      });
+      if (seen) continue;
+      ++found;
+      if (pairs.size() < kLikePairsShown) {
+        pairs.emplace_back(&left, &right);
+        likeness.push_back(like);
+      }
+    }
+  }
+  if (pairs.empty()) return;
+  const std::string& right = queryList[step.entry];
+  warnings.add(WarningKind::kLikeNames, step.entry, right, at, [&] {
+    WarningText text = bothSides(step, queryList);
+    text << " share no attribute, so the step is a product (every pair of their tuples), but ";
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (i > 0) text << (i + 1 == pairs.size() && found == pairs.size() ? " and " : ", ");
+      text.quote(*pairs[i].first) << " and ";
+      text.quote(*pairs[i].second)
+          << (likeness[i] == NameLikeness::kCase ? " differ only in case"
+                                                 : " differ by one letter");
+    }
+    if (found > pairs.size()) text << ", and " << (found - pairs.size()) << " more such pairs";
+    text << "; if a join was meant, give the attribute to join on one name in both headers";
+    return text;
+  });
+}
+
+// A name of a join's key that keeps almost none of the pairs that agree on
+// the key's other names: the one that drops the most.
+void checkNarrowKey(const JoinStep& step, const RowTally& tally,
+                    const std::vector<std::string>& queryList, size_t at, const RowSource& source,
+                    InputWarnings& warnings) {
+  if (!step.sides || step.shared.size() < 2 || step.sides->leftKey.size() != step.shared.size())
+    return;
+  const std::optional<uint64_t> left = tally.rows(step.left);
+  const std::optional<uint64_t> result = tally.rows(step.result);
+  if (!left || !result || *result == 0) return;
+  const uint64_t right = step.rightTuples;
+  // The cheap test, from counts alone: the check below reads every row.
+  if (*result * kNarrowKeyFactor > std::min(*left, right)) return;
+  if (*left > kKeyCheckRows || right > kKeyCheckRows) return;
+  const std::optional<std::vector<uint64_t>> pairs =
+      pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
+                               step.sides->rightKey, source.prepared, source.pool);
+  if (!pairs) return;
+  // The other names pair each row with about one tuple: where they pair
+  // far more, they are no key on their own, and the join needs every name.
+  const uint64_t mostPairs = 2 * std::max(*left, right);
+  size_t narrow = pairs->size();
+  for (size_t k = 0; k < pairs->size(); ++k) {
+    const uint64_t p = (*pairs)[k];
+    if (p < kNarrowKeyPairs || p < *result * kNarrowKeyFactor || p > mostPairs) continue;
+    if (narrow == pairs->size() || p > (*pairs)[narrow]) narrow = k;
+  }
+  if (narrow == pairs->size()) return;
+  std::vector<std::string> others = step.shared;
+  others.erase(others.begin() + static_cast<std::ptrdiff_t>(narrow));
+  const std::string& rightName = queryList[step.entry];
+  warnings.add(WarningKind::kNarrowKey, step.entry, rightName, at, [&] {
+    WarningText text = bothSides(step, queryList);
+    text << " share ";
+    namesListed(text, step.shared);
+    text << ": of the " << withCommas((*pairs)[narrow]) << " pairs of their tuples that agree on ";
+    namesListed(text, others);
+    text << ", " << withCommas(*result) << (*result == 1 ? " agrees" : " agree") << " on ";
+    text.quote(step.shared[narrow]);
+    text << " too; if ";
+    text.quote(step.shared[narrow]);
+    text << " means something else in each, give it a name of its own";
     return text;
   });
 }
@@ -88,7 +212,7 @@ bool isLargeProduct(const RowCount& rows, uint64_t limit) {
 
 void warnAboutSteps(const std::vector<JoinStep>& steps, const RowTally& tally, bool rowsMade,
                     const std::vector<std::string>& queryList, const std::vector<size_t>& entries,
-                    InputWarnings& warnings, uint64_t limit) {
+                    InputWarnings& warnings, uint64_t limit, const RowSource* source) {
   for (const JoinStep& step : steps) {
     if (step.entry >= entries.size() || step.entry >= queryList.size()) continue;
     const size_t at = entries[step.entry];
@@ -101,11 +225,14 @@ void warnAboutSteps(const std::vector<JoinStep>& steps, const RowTally& tally, b
       }
       if (rows && isLargeProduct(*rows, limit))
         warnLargeProduct(step, *rows, queryList, at, warnings);
+      if (!rowsMade) warnLikeNames(step, queryList, at, warnings);
     }
     if (rowsMade && step.joins > 0 && !step.joinedEmptyBlock) {
       const std::optional<uint64_t> left = tally.rows(step.left);
       const std::optional<uint64_t> result = tally.rows(step.result);
-      if (left && *left > 0 && result && *result == 0) warnEmptyJoin(step, queryList, at, warnings);
+      if (left && *left > 0 && result && *result == 0)
+        warnEmptyJoin(step, queryList, at, source, warnings);
+      if (source != nullptr) checkNarrowKey(step, tally, queryList, at, *source, warnings);
     }
   }
 }

@@ -123,3 +123,46 @@ std::string suggestName(std::string_view wanted, const std::vector<std::string>&
   }
   return found == nullptr || tied ? std::string() : *found;
 }
+
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `longer` is `shorter` with one byte, not a digit, added.
+bool oneAdded(std::string_view longer, std::string_view shorter) {
+  size_t i = 0;
+  while (i < shorter.size() && asciiLower(longer[i]) == asciiLower(shorter[i])) ++i;
+  if (isDigit(longer[i])) return false;
+  for (size_t j = i; j < shorter.size(); ++j) {
+    if (asciiLower(longer[j + 1]) != asciiLower(shorter[j])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+NameLikeness nameLikeness(std::string_view a, std::string_view b) {
+  if (a == b) return NameLikeness::kApart;
+  if (a.size() == b.size()) {
+    size_t changed = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (asciiLower(a[i]) != asciiLower(b[i])) {
+        ++changed;
+        at = i;
+      }
+    }
+    if (changed == 0) return NameLikeness::kCase;
+    // A first letter changed tells names apart by a prefix (`aX`, `bX`).
+    if (changed == 1 && a.size() >= 4 && at > 0 && !isDigit(a[at]) && !isDigit(b[at])) {
+      return NameLikeness::kOneLetter;
+    }
+    return NameLikeness::kApart;
+  }
+  const std::string_view shorter = a.size() < b.size() ? a : b;
+  const std::string_view longer = a.size() < b.size() ? b : a;
+  if (longer.size() != shorter.size() + 1 || shorter.size() < 4) return NameLikeness::kApart;
+  return oneAdded(longer, shorter) ? NameLikeness::kOneLetter : NameLikeness::kApart;
+}

@@ -13,4 +13,13 @@
 // two neighbours), each edit in a name of at least three bytes.
 std::string suggestName(std::string_view wanted, const std::vector<std::string>& names);
 
+// How much two attribute names look like one: kCase when they differ only
+// in ASCII case; kOneLetter when, case aside, one letter is changed, added
+// or dropped, both hold at least four bytes, the letter is no digit
+// (`name1` and `name2` are numbered, not mistyped) and no first letter
+// changed (`aname` and `bname` have a prefix each); kApart otherwise, and
+// for equal names.
+enum class NameLikeness { kApart, kCase, kOneLetter };
+NameLikeness nameLikeness(std::string_view a, std::string_view b);
+
 #endif  // RELJOIN_INPUT_NAME_SUGGEST_H_

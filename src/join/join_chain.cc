@@ -100,6 +100,9 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         ++step.joins;
         addShared(result, plan, step.shared);
         if (tuples == 0) step.joinedEmptyBlock = true;
+        if (entries[i]->size() == 1) {
+          step.sides = JoinStep::Sides{result.tuples, block.tuples, plan.leftKey, plan.rightKey};
+        }
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
         // What earlier products of the name made is dropped.
@@ -108,6 +111,10 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         productRows.clear();
       } else {
         ++step.products;
+        if (step.products == 1) {
+          for (const attr& a : result.attrs) step.productLeftNames.push_back(a.name);
+        }
+        for (const attr& a : block.attrs) step.productRightNames.push_back(a.name);
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
         Relation product = productStep(result, block, pool, prepared);

@@ -36,6 +36,20 @@ struct JoinStep {
   // The same, when the sizes give it without making the rows: no join
   // stands before the products.
   std::optional<RowCount> productRowsBeforeMaking;
+  // For the names of a product that look like one attribute's: the result's
+  // attribute names before the entry's first product, and those of the
+  // blocks it made products with, in order.
+  std::vector<std::string> productLeftNames;
+  std::vector<std::string> productRightNames;
+  // When the entry has one block and it was joined: the join's two sides,
+  // for the checks that read their values once the rows are made.
+  struct Sides {
+    TupleList left;   // the result before the entry
+    TupleList right;  // the block's tuples
+    std::vector<int32_t> leftKey;
+    std::vector<int32_t> rightKey;
+  };
+  std::optional<Sides> sides;
 };
 
 // A chain's result: the relation, which the pipeline makes the rows of only

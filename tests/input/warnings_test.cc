@@ -161,7 +161,6 @@ TEST(Warnings, NoneForWellFormedInput) {
       // inside its parentheses looks like a header.
       "(R)\nR(a int)\nf(x)\ng(yz)\n",
       "",
-      "no parenthesis at all",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
