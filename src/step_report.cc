@@ -159,7 +159,8 @@ void warnLikeNames(const JoinStep& step, const std::vector<std::string>& queryLi
 }
 
 // A name of a join's key that keeps almost none of the pairs that agree on
-// the key's other names: the one that drops the most.
+// the key's other names. Where several do, the others of the one named pair
+// the sides closest to one to one: they are the likeliest key.
 void checkNarrowKey(const JoinStep& step, const RowTally& tally,
                     const std::vector<std::string>& queryList, size_t at, const RowSource& source,
                     InputWarnings& warnings) {
@@ -176,14 +177,17 @@ void checkNarrowKey(const JoinStep& step, const RowTally& tally,
       pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
                                step.sides->rightKey, source.prepared, source.pool);
   if (!pairs) return;
-  // The other names pair each row with about one tuple: where they pair
-  // far more, they are no key on their own, and the join needs every name.
-  const uint64_t mostPairs = 2 * std::max(*left, right);
+  // The other names alone pair the two sides about one to one, as a key of
+  // each would. Where they pair more, each row with several tuples or each
+  // tuple with several rows, they are no key on their own (a patient's
+  // visits and lab results, on the patient and the date), and the join
+  // needs every name.
+  const uint64_t mostPairs = 2 * std::min(*left, right);
   size_t narrow = pairs->size();
   for (size_t k = 0; k < pairs->size(); ++k) {
     const uint64_t p = (*pairs)[k];
     if (p < kNarrowKeyPairs || p < *result * kNarrowKeyFactor || p > mostPairs) continue;
-    if (narrow == pairs->size() || p > (*pairs)[narrow]) narrow = k;
+    if (narrow == pairs->size() || p < (*pairs)[narrow]) narrow = k;
   }
   if (narrow == pairs->size()) return;
   std::vector<std::string> others = step.shared;

@@ -51,8 +51,8 @@ struct RowSource {
 // with the key's values in the first row of each side when `source` is
 // given; and, with `source`, a join on several names one of which keeps
 // almost none of the pairs that agree on the others (see the constants
-// above), where the others alone pair each row with about one tuple
-// (at most twice the larger side's count of pairs). A step whose rows were
+// above), where the others alone pair the two sides about one to one (at
+// most twice the smaller side's count of pairs). A step whose rows were
 // never made (a later entry has no tuples to combine with them) gives none
 // of the latter. Reads the counts from `tally`, where the chain watched
 // them.

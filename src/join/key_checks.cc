@@ -53,7 +53,7 @@ std::optional<std::string> firstRow(const TupleList& list, const PreparedStages&
   if (!prepared.covers(list)) return std::nullopt;
   std::optional<std::string> first;
   const RowSink keepFirst = [&](std::string_view bytes) {
-    if (!first) first = std::string(bytes.substr(0, bytes.find('\n')));
+    if (!first && !bytes.empty()) first = std::string(bytes.substr(0, bytes.find('\n')));
   };
   for (const TupleSegment& segment : list.segments()) {
     // A text may make no row (a join finds no partner for it), so ever more

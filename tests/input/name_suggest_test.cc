@@ -164,3 +164,42 @@ TEST(SuggestName, EditsAtTheEndsOfLongNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two attribute names that look like one, as a product's warning finds them.
+TEST(NameLikeness, CaseAndOneLetter) {
+  const struct {
+    const char* a;
+    const char* b;
+    NameLikeness like;
+  } cases[] = {
+      {"Year", "year", NameLikeness::kCase},
+      {"ab", "AB", NameLikeness::kCase},  // case counts in short names too
+      {"year", "year", NameLikeness::kApart},
+      {"year", "yaer", NameLikeness::kApart},  // a swap is two changes
+      {"station", "statoin", NameLikeness::kApart},
+      {"city", "citi", NameLikeness::kOneLetter},
+      {"City", "citi", NameLikeness::kOneLetter},  // case aside
+      {"year", "years", NameLikeness::kOneLetter},
+      {"years", "year", NameLikeness::kOneLetter},
+      {"date", "xdate", NameLikeness::kOneLetter},  // added in front
+      {"dept", "dep", NameLikeness::kApart},        // one of three bytes
+      {"abc", "abd", NameLikeness::kApart},
+      {"name1", "name2", NameLikeness::kApart},  // numbered
+      {"name", "name2", NameLikeness::kApart},
+      {"a100", "b100", NameLikeness::kApart},  // a prefix each
+      {"temp", "tamp", NameLikeness::kOneLetter},
+      {"temp", "tempXY", NameLikeness::kApart},
+      {"", "a", NameLikeness::kApart},
+      {"aaab", "aab", NameLikeness::kApart},
+      {"aaab", "aaaab", NameLikeness::kOneLetter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(nameLikeness(c.a, c.b), c.like);
+    EXPECT_EQ(nameLikeness(c.b, c.a), c.like);
+  }
+}
+
+}  // namespace
