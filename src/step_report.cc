@@ -7,6 +7,7 @@
 #include "input/name_suggest.h"
 #include "join/key_checks.h"
 #include "model/ertek.h"
+#include "platform/run_stats.h"
 
 namespace {
 
@@ -173,9 +174,12 @@ void checkNarrowKey(const JoinStep& step, const RowTally& tally,
   // The cheap test, from counts alone: the check below reads every row.
   if (*result * kNarrowKeyFactor > std::min(*left, right)) return;
   if (*left > kKeyCheckRows || right > kKeyCheckRows) return;
+  std::optional<RunStats::Phase> phase(std::in_place,
+                                       "key check of step " + std::to_string(step.entry));
   const std::optional<std::vector<uint64_t>> pairs =
       pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
                                step.sides->rightKey, source.prepared, source.pool);
+  phase.reset();
   if (!pairs) return;
   // The other names alone pair the two sides about one to one, as a key of
   // each would. Where they pair more, each row with several tuples or each

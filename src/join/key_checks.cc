@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "join/pipeline.h"
 #include "model/ertek.h"
@@ -46,6 +47,50 @@ uint64_t keyWithout(std::string_view text, const std::vector<int32_t>& key, size
   return h;
 }
 
+// The keys of one side, each with how many tuples have it: sorted, and found
+// through buckets by their top bits, so that a lookup reads a few entries
+// near each other rather than searching the whole list.
+class KeyCounts {
+ public:
+  KeyCounts() = default;
+  explicit KeyCounts(std::vector<uint64_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size();) {
+      size_t j = i;
+      while (j < keys.size() && keys[j] == keys[i]) ++j;
+      keys_.push_back(keys[i]);
+      counts_.push_back(static_cast<uint32_t>(j - i));
+      i = j;
+    }
+    // About four keys a bucket.
+    while (bits_ < 40 && (uint64_t{1} << bits_) * 4 < keys_.size()) ++bits_;
+    starts_.assign((size_t{1} << bits_) + 1, 0);
+    size_t at = 0;
+    for (size_t b = 0; b < starts_.size(); ++b) {
+      while (at < keys_.size() && bucketOf(keys_[at]) < b) ++at;
+      starts_[b] = at;
+    }
+  }
+
+  uint64_t count(uint64_t key) const {
+    const size_t b = bucketOf(key);
+    for (size_t i = starts_[b]; i < starts_[b + 1]; ++i) {
+      if (keys_[i] == key) return counts_[i];
+    }
+    return 0;
+  }
+
+ private:
+  size_t bucketOf(uint64_t key) const {
+    return bits_ == 0 ? 0 : static_cast<size_t>(key >> (64 - bits_));
+  }
+
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> counts_;  // the side has fewer than 2^32 tuples
+  std::vector<size_t> starts_;
+  unsigned bits_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> firstRow(const TupleList& list, const PreparedStages& prepared,
@@ -85,24 +130,43 @@ std::optional<std::vector<uint64_t>> pairsWithoutEachKeyField(
     const std::vector<int32_t>& rightKey, const PreparedStages& prepared, WorkerPool& pool) {
   if (!prepared.covers(left) || leftKey.size() != rightKey.size()) return std::nullopt;
   const size_t n = leftKey.size();
-  // The right tuples' keys, sorted, one list per position left out.
-  std::vector<std::vector<uint64_t>> rightKeys(n);
-  for (const TupleSegment& segment : right.segments()) {
-    if (segment.base.count == 0) continue;
-    eachText(segment.base.bytes(), [&](std::string_view text) {
-      for (size_t k = 0; k < n; ++k) rightKeys[k].push_back(keyWithout(text, rightKey, k));
-    });
-  }
-  for (std::vector<uint64_t>& keys : rightKeys) std::sort(keys.begin(), keys.end());
-  std::vector<uint64_t> pairs(n, 0);
+  uint64_t tuples = 0;
+  for (const TupleSegment& segment : right.segments()) tuples += segment.base.count;
+  if (tuples >= UINT32_MAX) return std::nullopt;
+  // The right tuples' keys, one table per position left out, each made on
+  // a thread of its own.
+  std::vector<KeyCounts> rightKeys(n);
+  pool.forEach(n, [&](int, size_t k) {
+    std::vector<uint64_t> keys;
+    for (const TupleSegment& segment : right.segments()) {
+      if (segment.base.count == 0) continue;
+      eachText(segment.base.bytes(),
+               [&](std::string_view text) { keys.push_back(keyWithout(text, rightKey, k)); });
+    }
+    rightKeys[k] = KeyCounts(std::move(keys));
+  });
+  // The left rows' keys, then looked up in pieces on the pool's threads:
+  // the lookups, not the making of rows, take the time.
+  std::vector<std::vector<uint64_t>> leftKeys(n);
   writeRows(left, prepared, pool, [&](std::string_view bytes) {
     eachText(bytes, [&](std::string_view row) {
-      for (size_t k = 0; k < n; ++k) {
-        const std::vector<uint64_t>& keys = rightKeys[k];
-        const auto same = std::equal_range(keys.begin(), keys.end(), keyWithout(row, leftKey, k));
-        pairs[k] += static_cast<uint64_t>(same.second - same.first);
-      }
+      for (size_t k = 0; k < n; ++k) leftKeys[k].push_back(keyWithout(row, leftKey, k));
     });
   });
+  constexpr size_t kPiece = size_t{1} << 16;
+  std::vector<std::pair<size_t, size_t>> pieces;  // position, first key
+  for (size_t k = 0; k < n; ++k) {
+    for (size_t at = 0; at < leftKeys[k].size(); at += kPiece) pieces.emplace_back(k, at);
+  }
+  std::vector<uint64_t> found(pieces.size(), 0);
+  pool.forEach(pieces.size(), [&](int, size_t p) {
+    const std::vector<uint64_t>& keys = leftKeys[pieces[p].first];
+    const size_t end = std::min(keys.size(), pieces[p].second + kPiece);
+    for (size_t i = pieces[p].second; i < end; ++i) {
+      found[p] += rightKeys[pieces[p].first].count(keys[i]);
+    }
+  });
+  std::vector<uint64_t> pairs(n, 0);
+  for (size_t p = 0; p < pieces.size(); ++p) pairs[pieces[p].first] += found[p];
   return pairs;
 }

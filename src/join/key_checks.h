@@ -25,7 +25,9 @@ std::optional<std::string> firstRow(const TupleList& list, const PreparedStages&
 // For each position k of `leftKey`: the pairs of a row of `left` and a tuple
 // of `right` (a list without stages) whose fields agree on every key
 // position but k (leftKey[j] with rightKey[j], pairwise). The rows of `left`
-// are made once, through `prepared`; nothing when it does not cover them.
+// are made once, through `prepared`; nothing when it does not cover them,
+// or when `right` has 2^32 tuples or more. The tables of `right`'s keys are
+// made on `pool`'s threads, one per position.
 // Keys are compared by a 64-bit hash of their fields, so a count may take in
 // a pair whose fields differ with the odds of a hash collision.
 std::optional<std::vector<uint64_t>> pairsWithoutEachKeyField(
