@@ -126,19 +126,13 @@ void warnLikeNames(const JoinStep& step, const std::vector<std::string>& queryLi
   std::vector<std::pair<const std::string*, const std::string*>> pairs;
   std::vector<NameLikeness> likeness;
   size_t found = 0;
-  for (const std::string& left : step.productLeftNames) {
-    for (const std::string& right : step.productRightNames) {
-      const NameLikeness like = nameLikeness(left, right);
-      if (like == NameLikeness::kApart) continue;
-      const bool seen = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
-        return *p.first == left && *p.second == right;
-      });
-      if (seen) continue;
-      ++found;
-      if (pairs.size() < kLikePairsShown) {
-        pairs.emplace_back(&left, &right);
-        likeness.push_back(like);
-      }
+  for (const auto& [i, j] : likeNames(step.productLeftNames, step.productRightNames)) {
+    const std::string& left = step.productLeftNames[i];
+    const std::string& right = step.productRightNames[j];
+    ++found;
+    if (pairs.size() < kLikePairsShown) {
+      pairs.emplace_back(&left, &right);
+      likeness.push_back(nameLikeness(left, right));
     }
   }
   if (pairs.empty()) return;

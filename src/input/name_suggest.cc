@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <unordered_map>
 
 namespace {
 
@@ -165,4 +166,56 @@ NameLikeness nameLikeness(std::string_view a, std::string_view b) {
   const std::string_view longer = a.size() < b.size() ? b : a;
   if (longer.size() != shorter.size() + 1 || shorter.size() < 4) return NameLikeness::kApart;
   return oneAdded(longer, shorter) ? NameLikeness::kOneLetter : NameLikeness::kApart;
+}
+
+namespace {
+
+// Names longer than this are found alike only by case.
+constexpr size_t kLikeLimit = 64;
+
+// The forms under which two names that look alike meet: the name in lower
+// case, and the same with one byte dropped. A name the same but for case
+// has the first in common with it, one a byte longer has the name among
+// its dropped forms, one with a byte changed has a dropped form in common.
+// Digits are never dropped, as nameLikeness never counts them.
+template <class Each>
+void likeForms(std::string_view name, Each each) {
+  std::string lower(name);
+  for (char& c : lower) c = asciiLower(c);
+  each(lower);
+  if (lower.size() > kLikeLimit) return;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    if (!isDigit(lower[i])) each(lower.substr(0, i) + lower.substr(i + 1));
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> likeNames(const std::vector<std::string>& left,
+                                                 const std::vector<std::string>& right) {
+  // The right names by their forms; a left name looks up its own, and each
+  // right name found is compared with it.
+  std::unordered_map<std::string, std::vector<size_t>> forms;
+  for (size_t j = 0; j < right.size(); ++j) {
+    likeForms(right[j], [&](std::string form) {
+      std::vector<size_t>& names = forms[std::move(form)];
+      if (names.empty() || names.back() != j) names.push_back(j);
+    });
+  }
+  std::vector<std::pair<size_t, size_t>> pairs;
+  std::vector<size_t> found;
+  for (size_t i = 0; i < left.size(); ++i) {
+    found.clear();
+    likeForms(left[i], [&](const std::string& form) {
+      auto named = forms.find(form);
+      if (named == forms.end()) return;
+      for (size_t j : named->second) {
+        if (nameLikeness(left[i], right[j]) != NameLikeness::kApart) found.push_back(j);
+      }
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (size_t j : found) pairs.emplace_back(i, j);
+  }
+  return pairs;
 }

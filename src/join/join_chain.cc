@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "join/join_steps.h"
@@ -85,6 +86,7 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
     // The rows that this entry's products add to the result: those made
     // before a join of the entry are dropped with the result they came from.
     TupleList productRows;
+    std::unordered_set<std::string_view> productNames;
     // The result once this entry's blocks are in: its attributes alone when
     // no block has the name.
     Relation next;
@@ -112,9 +114,14 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
       } else {
         ++step.products;
         if (step.products == 1) {
-          for (const attr& a : result.attrs) step.productLeftNames.push_back(a.name);
+          std::unordered_set<std::string_view> leftNames;
+          for (const attr& a : result.attrs) {
+            if (leftNames.insert(a.name).second) step.productLeftNames.push_back(a.name);
+          }
         }
-        for (const attr& a : block.attrs) step.productRightNames.push_back(a.name);
+        for (const attr& a : block.attrs) {
+          if (productNames.insert(a.name).second) step.productRightNames.push_back(a.name);
+        }
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
         Relation product = productStep(result, block, pool, prepared);

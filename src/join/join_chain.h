@@ -38,7 +38,7 @@ struct JoinStep {
   std::optional<RowCount> productRowsBeforeMaking;
   // For the names of a product that look like one attribute's: the result's
   // attribute names before the entry's first product, and those of the
-  // blocks it made products with, in order.
+  // blocks it made products with, each once, in order.
   std::vector<std::string> productLeftNames;
   std::vector<std::string> productRightNames;
   // When the entry has one block and it was joined: the join's two sides,

@@ -203,3 +203,36 @@ TEST(NameLikeness, CaseAndOneLetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pairs found by their forms are those that comparing every pair finds.
+TEST(LikeNames, AsEveryPairCompared) {
+  std::mt19937 random(11);
+  const std::string letters = "aAbB1_";
+  auto name = [&] {
+    std::string n(random() % 7, ' ');
+    for (char& c : n) c = letters[random() % letters.size()];
+    return n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> left(random() % 6);
+    std::vector<std::string> right(random() % 6);
+    for (std::string& n : left) n = name();
+    for (std::string& n : right) n = name();
+    std::vector<std::pair<size_t, size_t>> every;
+    for (size_t i = 0; i < left.size(); ++i) {
+      for (size_t j = 0; j < right.size(); ++j) {
+        if (nameLikeness(left[i], right[j]) != NameLikeness::kApart) every.emplace_back(i, j);
+      }
+    }
+    SCOPED_TRACE(testing::PrintToString(left) + " / " + testing::PrintToString(right));
+    ASSERT_EQ(likeNames(left, right), every);
+  }
+  // A name of more than 64 bytes by case alone.
+  const std::string longName(100, 'x');
+  EXPECT_EQ(likeNames({longName + "Y"}, {longName + "y", longName + "z"}),
+            (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
+}
+
+}  // namespace
