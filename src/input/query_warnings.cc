@@ -204,8 +204,8 @@ bool looksLikeName(std::string_view name) {
 
 }  // namespace
 
-bool looksLikeCsvHeader(std::string_view line) {
-  if (line.find('(') != std::string_view::npos) return false;
+char csvHeaderDelimiter(std::string_view line) {
+  if (line.find('(') != std::string_view::npos) return 0;
   char delimiter = 0;
   size_t most = 0;
   for (char d : {',', ';', '\t'}) {
@@ -215,11 +215,11 @@ bool looksLikeCsvHeader(std::string_view line) {
       delimiter = d;
     }
   }
-  if (most == 0) return false;
+  if (most == 0) return 0;
   for (size_t start = 0;;) {
     const size_t end = std::min(line.find(delimiter, start), line.size());
-    if (!looksLikeName(line.substr(start, end - start))) return false;
-    if (end == line.size()) return true;
+    if (!looksLikeName(line.substr(start, end - start))) return 0;
+    if (end == line.size()) return delimiter;
     start = end + 1;
   }
 }
@@ -236,9 +236,12 @@ void warnAboutFirstLine(std::string_view text, ReadNotes& notes) {
   notes.warnings.add(WarningKind::kNoQueryLine, 0, "", 0, [&] {
     WarningText w;
     w << "the first line holds no '(', so it is no query line such as 'q(R,S)'";
-    if (looksLikeCsvHeader(line)) {
-      w << "; it reads as a CSV header: to join CSV files, use 'reljoin --from-csv FILE... "
-           "OUTPUT'";
+    if (const char delimiter = csvHeaderDelimiter(line)) {
+      w << "; it reads as a CSV header: to join CSV files, use 'reljoin --from-csv "
+        << (delimiter == ';'    ? "--delimiter ';' "
+            : delimiter == '\t' ? "--delimiter '\\t' "
+                                : "")
+        << "FILE... OUTPUT'";
     } else if (paren == std::string_view::npos) {
       w << ": the input holds no '(' at all, so the query names no relation and the result is "
            "empty";

@@ -26,10 +26,10 @@ void warnAboutLineEnds(std::string_view text, ReadNotes& notes);
 // An empty input gets none. `text` is the input that `notes` describe.
 void warnAboutFirstLine(std::string_view text, ReadNotes& notes);
 
-// Whether `line` (without its line end) reads as a CSV header: no "(",
-// and two or more names split by the one of ',', ';' and tab that it holds
-// most, each name (in double quotes or not) holding a letter, an "_" or a
-// byte past ASCII, none empty.
-bool looksLikeCsvHeader(std::string_view line);
+// The delimiter of `line` (without its line end) when it reads as a CSV
+// header, and 0 when not: it holds no "(", and two or more names split by
+// the one of ',', ';' and tab that it holds most, each name (in double
+// quotes or not) holding a letter, an "_" or a byte past ASCII.
+char csvHeaderDelimiter(std::string_view line);
 
 #endif  // RELJOIN_INPUT_QUERY_WARNINGS_H_

@@ -1,7 +1,6 @@
 #include "join/key_checks.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -35,16 +34,26 @@ TupleRun prefixOf(const TupleRun& run, size_t count) {
   return prefix;
 }
 
-// The hash of the fields of `text` at `key`, all but position `skip`.
+// A 64-bit hash of `bytes`, the same on every system (std::hash is not,
+// and has 32 bits where a size_t has).
+uint64_t bytesHash(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+// The hash of the fields of `text` at `key`, all but position `skip`, its
+// bits well mixed, the top ones too, which KeyCounts buckets by.
 uint64_t keyWithout(std::string_view text, const std::vector<int32_t>& key, size_t skip) {
   uint64_t h = 0x9E3779B97F4A7C15ull;
-  const std::hash<std::string_view> hash;
   for (size_t j = 0; j < key.size(); ++j) {
     if (j == skip) continue;
-    h = (h ^ hash(Ertek(text, key[j]))) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ bytesHash(Ertek(text, key[j]))) * 0xbf58476d1ce4e5b9ull;
     h ^= h >> 31;
   }
-  return h;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 31);
 }
 
 // The keys of one side, each with how many tuples have it: sorted, and found

@@ -254,6 +254,12 @@ TEST(Warnings, FirstLineThatIsNoQueryLine) {
   const std::string csv = std::string(kNoQueryLine) +
                           "; it reads as a CSV header: to join CSV files, use 'reljoin "
                           "--from-csv FILE... OUTPUT'\n";
+  const std::string semicolons = std::string(kNoQueryLine) +
+                                 "; it reads as a CSV header: to join CSV files, use 'reljoin "
+                                 "--from-csv --delimiter ';' FILE... OUTPUT'\n";
+  const std::string tabs = std::string(kNoQueryLine) +
+                           "; it reads as a CSV header: to join CSV files, use 'reljoin "
+                           "--from-csv --delimiter '\\t' FILE... OUTPUT'\n";
   const std::string none = std::string(kNoQueryLine) +
                            ": the input holds no '(' at all, so the query names no relation "
                            "and the result is empty\n";
@@ -268,8 +274,8 @@ TEST(Warnings, FirstLineThatIsNoQueryLine) {
       {")", none},
       {"name,age\nAnn,3\n", csv},
       {"name,age", csv},
-      {"name;age\r\nAnn;3\r\n", csv},
-      {"name\tage\n", csv},
+      {"name;age\r\nAnn;3\r\n", semicolons},
+      {"name\tage\n", tabs},
       {"\xEF\xBB\xBF\"name\",\"age\"\n", csv},
       {"station,date,temp,\xC3\xA9t\xC3\xA9\n", csv},
       // A line of values, not of names.
@@ -293,16 +299,15 @@ TEST(Warnings, FirstLineThatIsNoQueryLine) {
 TEST(Warnings, CsvHeaderLines) {
   const struct {
     const char* line;
-    bool header;
+    char delimiter;
   } cases[] = {
-      {"a,b", true},     {"a;b;c", true},      {"a\tb", true},    {"\"a b\",c", true},
-      {"_1,_2", true},   {"a,b;c", true},      {"a;b;c,d", true}, {"a", false},
-      {"a,", false},     {",a", false},        {"a,1", false},    {"a(b),c", false},
-      {"\"\",a", false}, {"2010,2011", false}, {"a b,c d", true},
+      {"a,b", ','},   {"a;b;c", ';'},   {"a\tb", '\t'}, {"\"a b\",c", ','}, {"_1,_2", ','},
+      {"a,b;c", ','}, {"a;b;c,d", ';'}, {"a", 0},       {"a,", 0},          {",a", 0},
+      {"a,1", 0},     {"a(b),c", 0},    {"\"\",a", 0},  {"2010,2011", 0},   {"a b,c d", ','},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(looksLikeCsvHeader(c.line), c.header);
+    EXPECT_EQ(csvHeaderDelimiter(c.line), c.delimiter);
   }
 }
 
