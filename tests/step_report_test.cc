@@ -201,6 +201,16 @@ TEST(StepWarnings, ProductBetweenNamesThatLookAlike) {
     EXPECT_EQ(r.before, c.warning);
     EXPECT_EQ(r.after, "") << "told before the rows are made, once";
   }
+  // A large product says it in its own warning.
+  ChainRun large;
+  run({makeRelation("A", {{"Year", "int"}}, {"1", "2"}),
+       makeRelation("B", {{"year", "int"}}, {"3"})},
+      1, large, {"A", "B"});
+  EXPECT_EQ(large.before,
+            "reljoin: in.txt:2: warning: 'A' and 'B' share no attribute: their product has 2 rows, "
+            "though 'Year' and 'year' differ only in case" +
+                hint);
+  EXPECT_EQ(large.after, "");
   // Names alike in a join's other names say nothing: the step is no product.
   ChainRun join;
   run({makeRelation("A", {{"k", "int"}, {"Year", "int"}}, {"1,1"}),
