@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "input/name_suggest.h"
 #include "join/key_checks.h"
 #include "model/ertek.h"
+#include "model/name_likeness.h"
 #include "platform/run_stats.h"
 
 namespace {
@@ -58,69 +58,49 @@ std::string rendered(const WarningText& text) {
   return text.render([](size_t) { return size_t{0}; });
 }
 
-// The names of a product's two sides that look like one attribute's
-// (nameLikeness): the first few, and how many there are.
-struct LikeNames {
-  static constexpr size_t kShown = 3;
-  std::vector<std::pair<const std::string*, const std::string*>> shown;
-  std::vector<NameLikeness> likeness;
-  size_t found = 0;
-};
-
-LikeNames likeNamesOf(const JoinStep& step) {
-  LikeNames like;
-  for (const auto& [i, j] : likeNames(step.productLeftNames, step.productRightNames)) {
-    ++like.found;
-    if (like.shown.size() < LikeNames::kShown) {
-      const std::string& left = step.productLeftNames[i];
-      const std::string& right = step.productRightNames[j];
-      like.shown.emplace_back(&left, &right);
-      like.likeness.push_back(nameLikeness(left, right));
-    }
-  }
-  return like;
-}
-
 // "'Year' and 'year' differ only in case, ..., and 2 more such pairs".
-void likeNamesListed(WarningText& text, const LikeNames& like) {
-  const size_t n = like.shown.size();
+void likeNamesListed(WarningText& text, const JoinStep& step) {
+  const size_t n = step.likeNames.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i > 0) text << (i + 1 == n && like.found == n ? " and " : ", ");
-    text.quote(*like.shown[i].first) << " and ";
-    text.quote(*like.shown[i].second)
-        << (like.likeness[i] == NameLikeness::kCase ? " differ only in case"
-                                                    : " differ by one letter");
+    if (i > 0) text << (i + 1 == n && step.likeNamesFound == n ? " and " : ", ");
+    const auto& [left, right] = step.likeNames[i];
+    text.quote(left) << " and ";
+    text.quote(right) << (nameLikeness(left, right) == NameLikeness::kCase
+                              ? " differ only in case"
+                              : " differ by one letter");
   }
-  if (like.found > n) text << ", and " << (like.found - n) << " more such pairs";
+  if (step.likeNamesFound > n) {
+    text << ", and " << (step.likeNamesFound - n) << " more such pairs";
+  }
 }
 
 constexpr char kJoinHint[] =
     "; if a join was meant, give the attribute to join on one name in both headers";
 
 // A large product says which names look alike too, where some do.
-void warnLargeProduct(const JoinStep& step, const RowCount& rows, const LikeNames& like,
+void warnLargeProduct(const JoinStep& step, const RowCount& rows, bool likeNames,
                       const std::vector<std::string>& queryList, size_t at,
                       InputWarnings& warnings) {
   const std::string& right = queryList[step.entry];
   warnings.add(WarningKind::kLargeProduct, step.entry, right, at, [&] {
     WarningText text = bothSides(step, queryList);
     text << " share no attribute: their product has " << rows.text() << " rows";
-    if (like.found > 0) {
+    if (likeNames) {
       text << ", though ";
-      likeNamesListed(text, like);
+      likeNamesListed(text, step);
     }
     text << kJoinHint;
     return text;
   });
 }
 
-void warnLikeNames(const JoinStep& step, const LikeNames& like,
-                   const std::vector<std::string>& queryList, size_t at, InputWarnings& warnings) {
+void warnLikeNames(const JoinStep& step, const std::vector<std::string>& queryList, size_t at,
+                   InputWarnings& warnings) {
   const std::string& right = queryList[step.entry];
   warnings.add(WarningKind::kLikeNames, step.entry, right, at, [&] {
     WarningText text = bothSides(step, queryList);
     text << " share no attribute, so the step is a product (every pair of their tuples), but ";
-    likeNamesListed(text, like);
+    likeNamesListed(text, step);
     text << kJoinHint;
     return text;
   });
@@ -248,10 +228,10 @@ void warnAboutSteps(const std::vector<JoinStep>& steps, const RowTally& tally, b
       }
       // The names are known before the rows are made: their warning comes
       // then, alone or in that of a large product.
-      const LikeNames like = rowsMade ? LikeNames() : likeNamesOf(step);
+      const bool like = !rowsMade && step.likeNamesFound > 0;
       const bool large = rows && isLargeProduct(*rows, limit);
       if (large) warnLargeProduct(step, *rows, like, queryList, at, warnings);
-      if (!large && like.found > 0) warnLikeNames(step, like, queryList, at, warnings);
+      if (!large && like) warnLikeNames(step, queryList, at, warnings);
     }
     if (rowsMade && step.joins > 0 && !step.joinedEmptyBlock) {
       const std::optional<uint64_t> left = tally.rows(step.left);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <unordered_map>
 
 namespace {
 
@@ -123,99 +122,4 @@ std::string suggestName(std::string_view wanted, const std::vector<std::string>&
     }
   }
   return found == nullptr || tied ? std::string() : *found;
-}
-
-namespace {
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether `longer` is `shorter` with one byte, not a digit, added.
-bool oneAdded(std::string_view longer, std::string_view shorter) {
-  size_t i = 0;
-  while (i < shorter.size() && asciiLower(longer[i]) == asciiLower(shorter[i])) ++i;
-  if (isDigit(longer[i])) return false;
-  for (size_t j = i; j < shorter.size(); ++j) {
-    if (asciiLower(longer[j + 1]) != asciiLower(shorter[j])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-NameLikeness nameLikeness(std::string_view a, std::string_view b) {
-  if (a == b) return NameLikeness::kApart;
-  if (a.size() == b.size()) {
-    size_t changed = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (asciiLower(a[i]) != asciiLower(b[i])) {
-        ++changed;
-        at = i;
-      }
-    }
-    if (changed == 0) return NameLikeness::kCase;
-    // A first letter changed tells names apart by a prefix (`aX`, `bX`).
-    if (changed == 1 && a.size() >= 4 && at > 0 && !isDigit(a[at]) && !isDigit(b[at])) {
-      return NameLikeness::kOneLetter;
-    }
-    return NameLikeness::kApart;
-  }
-  const std::string_view shorter = a.size() < b.size() ? a : b;
-  const std::string_view longer = a.size() < b.size() ? b : a;
-  if (longer.size() != shorter.size() + 1 || shorter.size() < 4) return NameLikeness::kApart;
-  return oneAdded(longer, shorter) ? NameLikeness::kOneLetter : NameLikeness::kApart;
-}
-
-namespace {
-
-// Names longer than this are found alike only by case.
-constexpr size_t kLikeLimit = 64;
-
-// The forms under which two names that look alike meet: the name in lower
-// case, and the same with one byte dropped. A name the same but for case
-// has the first in common with it, one a byte longer has the name among
-// its dropped forms, one with a byte changed has a dropped form in common.
-// Digits are never dropped, as nameLikeness never counts them.
-template <class Each>
-void likeForms(std::string_view name, Each each) {
-  std::string lower(name);
-  for (char& c : lower) c = asciiLower(c);
-  each(lower);
-  if (lower.size() > kLikeLimit) return;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    if (!isDigit(lower[i])) each(lower.substr(0, i) + lower.substr(i + 1));
-  }
-}
-
-}  // namespace
-
-std::vector<std::pair<size_t, size_t>> likeNames(const std::vector<std::string>& left,
-                                                 const std::vector<std::string>& right) {
-  // The right names by their forms; a left name looks up its own, and each
-  // right name found is compared with it.
-  std::unordered_map<std::string, std::vector<size_t>> forms;
-  for (size_t j = 0; j < right.size(); ++j) {
-    likeForms(right[j], [&](std::string form) {
-      std::vector<size_t>& names = forms[std::move(form)];
-      if (names.empty() || names.back() != j) names.push_back(j);
-    });
-  }
-  std::vector<std::pair<size_t, size_t>> pairs;
-  std::vector<size_t> found;
-  for (size_t i = 0; i < left.size(); ++i) {
-    found.clear();
-    likeForms(left[i], [&](const std::string& form) {
-      auto named = forms.find(form);
-      if (named == forms.end()) return;
-      for (size_t j : named->second) {
-        if (nameLikeness(left[i], right[j]) != NameLikeness::kApart) found.push_back(j);
-      }
-    });
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    for (size_t j : found) pairs.emplace_back(i, j);
-  }
-  return pairs;
 }

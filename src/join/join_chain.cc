@@ -1,12 +1,13 @@
 #include "join/join_chain.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "join/join_steps.h"
+#include "model/name_likeness.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
   if (!first.empty()) result = *first.front();
   RowTally& tally = prepared.tally();
   RowTally::ListId before = tally.watch(result.tuples);
+  LikeNameIndex leftNames;  // the result's attribute names, for its products
 
   for (size_t i = 1; i < entries.size(); ++i) {
     JoinStep step;
@@ -86,7 +88,7 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
     // The rows that this entry's products add to the result: those made
     // before a join of the entry are dropped with the result they came from.
     TupleList productRows;
-    std::unordered_set<std::string_view> productNames;
+    std::set<std::pair<std::string, std::string>> likeSeen;  // the entry's like names
     // The result once this entry's blocks are in: its attributes alone when
     // no block has the name.
     Relation next;
@@ -113,14 +115,17 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         productRows.clear();
       } else {
         ++step.products;
-        if (step.products == 1) {
-          std::unordered_set<std::string_view> leftNames;
-          for (const attr& a : result.attrs) {
-            if (leftNames.insert(a.name).second) step.productLeftNames.push_back(a.name);
-          }
+        // The result's names only grow at their end, so one index serves
+        // every step.
+        if (leftNames.size() > result.attrs.size()) leftNames = LikeNameIndex();
+        while (leftNames.size() < result.attrs.size()) {
+          leftNames.add(result.attrs[leftNames.size()].name);
         }
-        for (const attr& a : block.attrs) {
-          if (productNames.insert(a.name).second) step.productRightNames.push_back(a.name);
+        for (const auto& [l, r] : leftNames.alike(block.attrs)) {
+          std::pair<std::string, std::string> names(result.attrs[l].name, block.attrs[r].name);
+          if (!likeSeen.insert(names).second) continue;
+          ++step.likeNamesFound;
+          if (step.likeNames.size() < JoinStep::kLikeNamesKept) step.likeNames.push_back(names);
         }
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
