@@ -201,6 +201,17 @@ TEST(StepWarnings, ProductBetweenNamesThatLookAlike) {
     EXPECT_EQ(r.before, c.warning);
     EXPECT_EQ(r.after, "") << "told before the rows are made, once";
   }
+  // A later product compares the names of every relation before it, and
+  // each step the names that its own blocks bring.
+  ChainRun later;
+  run({makeRelation("A", {{"Year", "int"}}, {"1"}), makeRelation("B", {{"city", "int"}}, {"2"}),
+       makeRelation("C", {{"year", "int"}, {"citi", "int"}}, {"3,4"})},
+      kLargeProductRows, later);
+  EXPECT_EQ(later.before,
+            "reljoin: in.txt:2: warning: the result so far ('A', 'B') and 'C' share no attribute, "
+            "so the step is a product (every pair of their tuples), but 'Year' and 'year' differ "
+            "only in case and 'city' and 'citi' differ by one letter" +
+                hint);
   // A large product says it in its own warning.
   ChainRun large;
   run({makeRelation("A", {{"Year", "int"}}, {"1", "2"}),

@@ -86,4 +86,17 @@ TEST(LikeNames, AsEveryPairCompared) {
       (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
 }
 
+// An index that grows finds what one made at once finds.
+TEST(LikeNameIndex, GrowsAtItsEnd) {
+  const std::vector<attr> names = {{"Year", "int"}, {"date", "int"}, {"City", "int"}};
+  const std::vector<attr> others = {{"year", "int"}, {"city", "int"}, {"Date", "int"}};
+  LikeNameIndex index;
+  index.add(names[0].name);
+  EXPECT_EQ(index.alike(others), (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
+  index.add(names[1].name);
+  index.add(names[2].name);
+  EXPECT_EQ(index.alike(others), likeNames(names, others));
+  EXPECT_EQ(index.alike(others), (std::vector<std::pair<size_t, size_t>>{{0, 0}, {1, 2}, {2, 1}}));
+}
+
 }  // namespace
