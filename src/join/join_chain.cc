@@ -104,7 +104,10 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         ++step.joins;
         addShared(result, plan, step.shared);
         if (tuples == 0) step.joinedEmptyBlock = true;
-        if (entries[i]->size() == 1) {
+        // A list that the tally does not count has no known rows to check,
+        // and a copy of it for each step would cost what the tally spares.
+        if (entries[i]->size() == 1 &&
+            result.tuples.segments().size() <= RowTally::kMaxCountedSegments) {
           step.sides = JoinStep::Sides{result.tuples, block.tuples, plan.leftKey, plan.rightKey};
         }
         // A join starts from the result so far and becomes it at once: a

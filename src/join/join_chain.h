@@ -45,7 +45,8 @@ struct JoinStep {
   std::vector<std::pair<std::string, std::string>> likeNames;
   size_t likeNamesFound = 0;
   // When the entry has one block and it was joined: the join's two sides,
-  // for the checks that read their values once the rows are made.
+  // for the checks that read their values once the rows are made; not for
+  // a left side that the tally does not count (RowTally::watch).
   struct Sides {
     TupleList left;   // the result before the entry
     TupleList right;  // the block's tuples
