@@ -1,6 +1,7 @@
 #include "step_report.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -171,9 +172,14 @@ void checkNarrowKey(const JoinStep& step, const RowTally& tally,
   if (*left > kKeyCheckRows || right > kKeyCheckRows) return;
   std::optional<RunStats::Phase> phase(std::in_place,
                                        "key check of step " + std::to_string(step.entry));
-  const std::optional<std::vector<uint64_t>> pairs =
-      pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
-                               step.sides->rightKey, source.prepared, source.pool);
+  std::optional<std::vector<uint64_t>> pairs;
+  try {
+    pairs = pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
+                                     step.sides->rightKey, source.prepared, source.pool);
+  } catch (const std::bad_alloc&) {
+    // The check is worth less than the run it would end: without the
+    // memory for its tables, it says nothing.
+  }
   phase.reset();
   if (!pairs) return;
   // The other names alone pair the two sides about one to one, as a key of
