@@ -45,17 +45,17 @@ struct RowSource {
 // they come in the order of the steps. Before the rows are made
 // (`rowsMade` false): a product of more than `limit` rows whose count
 // follows from the sizes of its sides, and a product between two names
-// that look like one (nameLikeness). Once they are made: such a product
+// that look like one (model/name_likeness.h). Once they are made: such a product
 // whose count is known only from its rows (a join came before it); a join
 // whose result is empty while both its sides had rows, once for its step,
 // with the key's values in the first row of each side when `source` is
 // given; and, with `source`, a join on several names one of which keeps
 // almost none of the pairs that agree on the others (see the constants
 // above), where the others alone pair the two sides about one to one (at
-// most twice the smaller side's count of pairs). A step whose rows were
-// never made (a later entry has no tuples to combine with them) gives none
-// of the latter. Reads the counts from `tally`, where the chain watched
-// them.
+// most twice the smaller side's count of pairs); without the memory for
+// its tables that check says nothing. A step whose rows were never made (a
+// later entry has no tuples to combine with them) gives none of the
+// latter. Reads the counts from `tally`, where the chain watched them.
 void warnAboutSteps(const std::vector<JoinStep>& steps, const RowTally& tally, bool rowsMade,
                     const std::vector<std::string>& queryList, const std::vector<size_t>& entries,
                     InputWarnings& warnings, uint64_t limit = kLargeProductRows,
