@@ -38,6 +38,9 @@ constexpr uint64_t kNarrowKeyPairs = 100;
 struct RowSource {
   const PreparedStages& prepared;
   WorkerPool& pool;
+  // The values are escaped (model/field_escape.h), as a CSV file's may be:
+  // a value shown is unescaped first.
+  bool escapedValues = false;
 };
 
 // Adds to `warnings` the warnings about `steps`, each at the position of
