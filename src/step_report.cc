@@ -7,6 +7,7 @@
 
 #include "join/key_checks.h"
 #include "model/ertek.h"
+#include "model/field_escape.h"
 #include "model/name_likeness.h"
 #include "platform/run_stats.h"
 
@@ -108,11 +109,19 @@ void warnLikeNames(const JoinStep& step, const std::vector<std::string>& queryLi
 }
 
 // The key's values in `text`, a row of one side: 'v', or ('v', 'w').
-void keyValues(WarningText& text, std::string_view row, const std::vector<int32_t>& key) {
+void keyValues(WarningText& text, std::string_view row, const std::vector<int32_t>& key,
+               bool escaped) {
   if (key.size() != 1) text << "(";
   for (size_t j = 0; j < key.size(); ++j) {
     if (j > 0) text << ", ";
-    text.quote(Ertek(row, key[j]));
+    const std::string_view field = Ertek(row, key[j]);
+    if (escaped && holdsEscape(field)) {
+      std::string value;
+      appendUnescaped(value, field);
+      text.quote(value);
+    } else {
+      text.quote(field);
+    }
   }
   if (key.size() != 1) text << ")";
 }
@@ -145,9 +154,9 @@ void warnEmptyJoin(const JoinStep& step, const std::vector<std::string>& queryLi
          << ", so the result is empty";
     if (std::optional<FirstRows> rows = firstRows(step, source)) {
       text << " (the first of each holds ";
-      keyValues(text, rows->left, step.sides->leftKey);
+      keyValues(text, rows->left, step.sides->leftKey, source->escapedValues);
       text << " vs ";
-      keyValues(text, rows->right, step.sides->rightKey);
+      keyValues(text, rows->right, step.sides->rightKey, source->escapedValues);
       text << ")";
     }
     text << "; an attribute that means something else in each needs a name of its own";
