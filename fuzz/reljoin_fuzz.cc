@@ -431,6 +431,7 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, const 
   size_t lines = 0;
   size_t lastLine = 0;
   bool inSteps = false;
+  size_t stepRuns = 0;  // the times the line went back among the steps' warnings
   for (size_t at = 0; at < diag.size();) {
     const size_t end = diag.find('\n', at);
     check(end != std::string::npos, "every warning ends with a line feed");
@@ -445,20 +446,28 @@ void checkWarnings(const std::string& modelDiag, const std::string& diag, const 
           "a warning has a line number", printable(line));
     const size_t number = std::stoul(line.substr(prefix.size(), digits - prefix.size()));
     check(number >= 1 && number <= inputLines, "a warning's line is in the input", printable(line));
-    // The warnings about the join's steps follow those about the input,
-    // each group in line order of its own. They end in fixed words with
-    // blanks, which no quoted name or tuple of the input holds.
+    // The warnings about the join's steps follow those about the input.
+    // They end in fixed words with blanks, which no quoted name or tuple of
+    // the input holds. Those about the input come in line order; those about
+    // the steps come in two runs, each in line order: before the rows are
+    // made, and once they are.
     const bool aboutAStep =
         endsWith(line,
                  "; if a join was meant, give the attribute to join on one name in both "
                  "headers") ||
-        endsWith(line, "; an attribute that means something else in each needs a name of its own");
+        endsWith(line,
+                 "; an attribute that means something else in each needs a name of its own") ||
+        endsWith(line, " means something else in each, give it a name of its own");
     if (aboutAStep && !inSteps) {
       inSteps = true;
       lastLine = 0;
     }
     check(aboutAStep || !inSteps, "the warnings about the input come first", printable(line));
-    check(number >= lastLine, "warnings come in line order", printable(line));
+    if (number < lastLine && inSteps && stepRuns == 0) {
+      ++stepRuns;
+    } else {
+      check(number >= lastLine, "warnings come in line order", printable(line));
+    }
     lastLine = number;
   }
   // A dozen kinds, each a few groups of a few lines and one counting line.

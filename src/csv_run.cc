@@ -26,11 +26,12 @@ class NoTrace : public std::streambuf {
 // that the step joined.
 void writeStepWarnings(const ChainResult& chain, bool rowsMade,
                        const std::vector<std::string>& names, const std::vector<CsvInput>& files,
-                       std::ostream& diag) {
+                       std::ostream& diag, const RowSource* source = nullptr) {
   const std::vector<size_t> atTheStart(names.size(), 0);
   for (const JoinStep& step : chain.steps) {
     InputWarnings warnings;
-    warnAboutSteps({step}, chain.prepared.tally(), rowsMade, names, atTheStart, warnings);
+    warnAboutSteps({step}, chain.prepared.tally(), rowsMade, names, atTheStart, warnings,
+                   kLargeProductRows, source);
     if (!warnings.empty()) warnings.write("", files[step.entry].shown, diag);
   }
 }
@@ -88,7 +89,9 @@ void runCsvPhases(const std::vector<CsvInput>& files, char delimiter, OutputStre
                 escaped ? CsvValues::kEscaped : CsvValues::kPlain);
   }
   progressPhase(ProgressPhase::kTalking);
-  writeStepWarnings(chain, true, names, files, diag);
+  // The checks of a join's values make some of its rows again.
+  const RowSource source{chain.prepared, pool, escaped};
+  writeStepWarnings(chain, true, names, files, diag, &source);
   if (runStats().enabled()) {
     for (std::string& line : stepStatsLines(chain.steps, chain.prepared.tally(), names)) {
       runStats().addLine(std::move(line));

@@ -70,9 +70,11 @@ void writeTranscriptWhilePreparing(const InputText& inpf, OutputStream& outf, Ch
 
 void writeStepWarnings(const std::vector<JoinStep>& steps, const RowTally& tally, bool rowsMade,
                        const std::vector<std::string>& queryList, const ReadNotes& notes,
-                       const InputText& inpf, std::string_view inputName, std::ostream& diag) {
+                       const InputText& inpf, std::string_view inputName, std::ostream& diag,
+                       const RowSource* source = nullptr) {
   InputWarnings warnings;
-  warnAboutSteps(steps, tally, rowsMade, queryList, notes.entries, warnings);
+  warnAboutSteps(steps, tally, rowsMade, queryList, notes.entries, warnings, kLargeProductRows,
+                 source);
   if (!warnings.empty()) warnings.write(inpf.text(), inputName, diag);
 }
 
@@ -122,7 +124,9 @@ void runPhases(InputText& inpf, std::string_view inputName, OutputStream& outf,
     writeResult(result.relation, outf, pool, result.prepared, form, values);
   }
   progressPhase(ProgressPhase::kTalking);
-  writeStepWarnings(result.steps, tally, true, queryList, notes, inpf, inputName, diag);
+  // The checks of a join's values make some of its rows again.
+  const RowSource source{result.prepared, pool};
+  writeStepWarnings(result.steps, tally, true, queryList, notes, inpf, inputName, diag, &source);
   if (runStats().enabled()) {
     for (std::string& line : stepStatsLines(result.steps, tally, queryList)) {
       runStats().addLine(std::move(line));

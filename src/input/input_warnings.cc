@@ -53,6 +53,12 @@ const char* nounOf(WarningKind kind) {
       return "empty attribute names";
     case WarningKind::kEmptyFile:
       return "empty files";
+    case WarningKind::kLikeNames:
+      return "products between names that look alike";
+    case WarningKind::kNarrowKey:
+      return "joins on a name that keeps almost no pairs";
+    case WarningKind::kNoQueryLine:
+      return "first lines that are no query line";
     case WarningKind::kCount:
       break;
   }
@@ -149,7 +155,8 @@ WarningText InputWarnings::countingLine(const GroupData& group) {
     const bool aboutEntries =
         group.kind == WarningKind::kNoRelation || group.kind == WarningKind::kEmptyEntry ||
         group.kind == WarningKind::kSeveralBlocks || group.kind == WarningKind::kLargeProduct ||
-        group.kind == WarningKind::kEmptyJoin;
+        group.kind == WarningKind::kEmptyJoin || group.kind == WarningKind::kLikeNames ||
+        group.kind == WarningKind::kNarrowKey;
     if (!aboutEntries)
       text << " in " << group.scopes << (group.scopes == 1 ? " more block" : " more blocks");
     return text;

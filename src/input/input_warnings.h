@@ -33,6 +33,9 @@ enum class WarningKind {
   kStrayQuote,          // a quote inside an unquoted CSV field, or after a quoted one
   kEmptyName,           // an empty attribute name in a CSV header
   kEmptyFile,           // a CSV file with no header
+  kLikeNames,           // a product step between names that look like one
+  kNarrowKey,           // a join key name that keeps almost none of the pairs
+  kNoQueryLine,         // a first line that holds no "("
   kCount
 };
 

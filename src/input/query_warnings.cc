@@ -188,3 +188,67 @@ void warnAboutLineEnds(std::string_view text, ReadNotes& notes) {
     return w;
   });
 }
+
+namespace {
+
+// Whether `name`, one field of a header line, reads as an attribute name.
+bool looksLikeName(std::string_view name) {
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    name = name.substr(1, name.size() - 2);
+  }
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
+  });
+}
+
+}  // namespace
+
+char csvHeaderDelimiter(std::string_view line) {
+  if (line.find('(') != std::string_view::npos) return 0;
+  char delimiter = 0;
+  size_t most = 0;
+  for (char d : {',', ';', '\t'}) {
+    const size_t n = static_cast<size_t>(std::count(line.begin(), line.end(), d));
+    if (n > most) {
+      most = n;
+      delimiter = d;
+    }
+  }
+  if (most == 0) return 0;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(line.find(delimiter, start), line.size());
+    if (!looksLikeName(line.substr(start, end - start))) return 0;
+    if (end == line.size()) return delimiter;
+    start = end + 1;
+  }
+}
+
+void warnAboutFirstLine(std::string_view text, ReadNotes& notes) {
+  if (text.empty()) return;
+  std::string_view line = text.substr(0, std::min(text.find(chars::kLineFeed), text.size()));
+  if (line.find('(') != std::string_view::npos) return;
+  if (!line.empty() && line.back() == chars::kCarriageReturn) line.remove_suffix(1);
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    line.remove_prefix(kByteOrderMark.size());
+  const size_t paren = text.find('(');
+  notes.warnings.add(WarningKind::kNoQueryLine, 0, "", 0, [&] {
+    WarningText w;
+    w << "the first line holds no '(', so it is no query line such as 'q(R,S)'";
+    if (const char delimiter = csvHeaderDelimiter(line)) {
+      w << "; it reads as a CSV header: to join CSV files, use 'reljoin --from-csv "
+        << (delimiter == ';'    ? "--delimiter ';' "
+            : delimiter == '\t' ? "--delimiter '\\t' "
+                                : "")
+        << "FILE... OUTPUT'";
+    } else if (paren == std::string_view::npos) {
+      w << ": the input holds no '(' at all, so the query names no relation and the result is "
+           "empty";
+    } else {
+      w << ": the query's name runs on to the first '(', at line ";
+      w.lineOf(paren);
+    }
+    return w;
+  });
+}

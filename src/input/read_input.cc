@@ -12,4 +12,5 @@ void readInput(InputText& in, std::vector<std::string>& queryList, std::vector<R
   readRelationBlocks(in, justRead, relations, block, notes);
   warnAboutQuery(queryList, relations, notes);
   warnAboutLineEnds(in.text(), notes);
+  warnAboutFirstLine(in.text(), notes);
 }

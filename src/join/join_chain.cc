@@ -1,11 +1,13 @@
 #include "join/join_chain.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "join/join_steps.h"
+#include "model/name_likeness.h"
 
 namespace {
 
@@ -77,6 +79,7 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
   if (!first.empty()) result = *first.front();
   RowTally& tally = prepared.tally();
   RowTally::ListId before = tally.watch(result.tuples);
+  LikeNameIndex leftNames;  // the result's attribute names, for its products
 
   for (size_t i = 1; i < entries.size(); ++i) {
     JoinStep step;
@@ -85,6 +88,7 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
     // The rows that this entry's products add to the result: those made
     // before a join of the entry are dropped with the result they came from.
     TupleList productRows;
+    std::set<std::pair<std::string, std::string>> likeSeen;  // the entry's like names
     // The result once this entry's blocks are in: its attributes alone when
     // no block has the name.
     Relation next;
@@ -100,6 +104,12 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         ++step.joins;
         addShared(result, plan, step.shared);
         if (tuples == 0) step.joinedEmptyBlock = true;
+        // A list that the tally does not count has no known rows to check,
+        // and a copy of it for each step would cost what the tally spares.
+        if (entries[i]->size() == 1 &&
+            result.tuples.segments().size() <= RowTally::kMaxCountedSegments) {
+          step.sides = JoinStep::Sides{result.tuples, block.tuples, plan.leftKey, plan.rightKey};
+        }
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
         // What earlier products of the name made is dropped.
@@ -108,6 +118,18 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         productRows.clear();
       } else {
         ++step.products;
+        // The result's names only grow at their end, so one index serves
+        // every step.
+        if (leftNames.size() > result.attrs.size()) leftNames = LikeNameIndex();
+        while (leftNames.size() < result.attrs.size()) {
+          leftNames.add(result.attrs[leftNames.size()].name);
+        }
+        for (const auto& [l, r] : leftNames.alike(block.attrs)) {
+          std::pair<std::string, std::string> names(result.attrs[l].name, block.attrs[r].name);
+          if (!likeSeen.insert(names).second) continue;
+          ++step.likeNamesFound;
+          if (step.likeNames.size() < JoinStep::kLikeNamesKept) step.likeNames.push_back(names);
+        }
         // A product does not: every product of the name starts from the
         // same result, and its tuples follow those made before.
         Relation product = productStep(result, block, pool, prepared);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "join/prepared_stages.h"
@@ -36,6 +37,23 @@ struct JoinStep {
   // The same, when the sizes give it without making the rows: no join
   // stands before the products.
   std::optional<RowCount> productRowsBeforeMaking;
+  // Pairs of a name of the result before a product of the entry and a name
+  // of the block it made the product with that look like one attribute's
+  // (model/name_likeness.h): the first kLikeNamesKept, each once, and how
+  // many there are.
+  static constexpr size_t kLikeNamesKept = 3;
+  std::vector<std::pair<std::string, std::string>> likeNames;
+  size_t likeNamesFound = 0;
+  // When the entry has one block and it was joined: the join's two sides,
+  // for the checks that read their values once the rows are made; not for
+  // a left side that the tally does not count (RowTally::watch).
+  struct Sides {
+    TupleList left;   // the result before the entry
+    TupleList right;  // the block's tuples
+    std::vector<int32_t> leftKey;
+    std::vector<int32_t> rightKey;
+  };
+  std::optional<Sides> sides;
 };
 
 // A chain's result: the relation, which the pipeline makes the rows of only

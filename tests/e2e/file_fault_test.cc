@@ -136,7 +136,9 @@ const FileFault kFileFaults[] = {
      {"/proc/sys/kernel/ostype", "output.txt"},
      false,
      console("/proc/sys/kernel/ostype", "Linux"),
-     "",
+     "reljoin: /proc/sys/kernel/ostype:1: warning: the first line holds no '(', so it is no query "
+     "line such as 'q(R,S)': the input holds no '(' at all, so the query names no relation and the "
+     "result is empty\n",
      "output.txt",
      "Linux\n\nresult()\n"},
 };
@@ -154,7 +156,9 @@ TEST_P(FileFaultTest, StatusMessagesAndOutputFile) {
 
   ProgramRun run = runReljoin(c.args, dir, c.unprivileged);
 
-  EXPECT_EQ(run.status, c.err.empty() ? 0 : 2);
+  // A warning alone leaves the status 0.
+  const bool onlyWarnings = c.err.empty() || c.err.find(": warning: ") != std::string::npos;
+  EXPECT_EQ(run.status, onlyWarnings ? 0 : 2);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   if (*c.checked != '\0') {

@@ -104,7 +104,11 @@ const OddInput kOddInputs[] = {
      "so the result has no tuples; write a relation name there or remove the entry\n",
      "(\nresult()\n"},
     // No "(": the whole input is the query's name, and there is no entry.
-    {"OnlyClosingParenthesis", ")", ")", "", ")\nresult()\n"},
+    {"OnlyClosingParenthesis", ")", ")",
+     "reljoin: input.txt:1: warning: the first line holds no '(', so it is no query line such as "
+     "'q(R,S)': the input holds no '(' at all, so the query names no relation and the result is "
+     "empty\n",
+     ")\nresult()\n"},
 };
 
 // Names the case in test listings instead of dumping its bytes.

@@ -136,7 +136,13 @@ TEST(KernelFile, SysfsFileIsReadAsItsBytes) {
   const ProgramRun run = runWith(dir, {}, {path, "output.txt"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.status, copy.status);
-  EXPECT_EQ(run.err, "");
+  // The same warnings as the copy's, if any, under the file's own name.
+  std::string copyErr = copy.err;
+  for (size_t at = copyErr.find("copy.txt"); at != std::string::npos;
+       at = copyErr.find("copy.txt", at + path.size())) {
+    copyErr.replace(at, 8, path);
+  }
+  EXPECT_EQ(run.err, copyErr);
   std::string fromCopy;
   std::string output;
   ASSERT_TRUE(readFile(dir / "from-copy.txt", fromCopy));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "input/prepare_input.h"
+#include "input/query_warnings.h"
 #include "support/read_whole.h"
 #include "support/test_pool.h"
 
@@ -161,7 +162,6 @@ TEST(Warnings, NoneForWellFormedInput) {
       // inside its parentheses looks like a header.
       "(R)\nR(a int)\nf(x)\ng(yz)\n",
       "",
-      "no parenthesis at all",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
@@ -239,6 +239,76 @@ TEST(Warnings, QuotesShowControlBytesAndCutLongText) {
       valueCount(3, "1,\\x01" + name.substr(0, 37) + "...", "R", "2 values", 2, "1 attribute"));
   EXPECT_EQ(warningsOf("q(R)\nR(a int)\n1,\t\x7f\n"s),
             valueCount(3, "1,\\x7F", "R", "2 values", 2, "1 attribute"));
+}
+
+}  // namespace
+
+namespace {
+
+const char kNoQueryLine[] =
+    "reljoin: in:1: warning: the first line holds no '(', so it is no query line such as "
+    "'q(R,S)'";
+
+// A first line without "(": the wrong file, or a CSV file.
+TEST(Warnings, FirstLineThatIsNoQueryLine) {
+  const std::string csv = std::string(kNoQueryLine) +
+                          "; it reads as a CSV header: to join CSV files, use 'reljoin "
+                          "--from-csv FILE... OUTPUT'\n";
+  const std::string semicolons = std::string(kNoQueryLine) +
+                                 "; it reads as a CSV header: to join CSV files, use 'reljoin "
+                                 "--from-csv --delimiter ';' FILE... OUTPUT'\n";
+  const std::string tabs = std::string(kNoQueryLine) +
+                           "; it reads as a CSV header: to join CSV files, use 'reljoin "
+                           "--from-csv --delimiter '\\t' FILE... OUTPUT'\n";
+  const std::string none = std::string(kNoQueryLine) +
+                           ": the input holds no '(' at all, so the query names no relation "
+                           "and the result is empty\n";
+  const struct {
+    const char* input;
+    std::string warnings;
+  } cases[] = {
+      {"q(R)\nR(a int)\n1\n", ""},
+      {"", ""},
+      {"root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/:\n", none},
+      {"Linux\n", none},
+      {")", none},
+      {"name,age\nAnn,3\n", csv},
+      {"name,age", csv},
+      {"name;age\r\nAnn;3\r\n", semicolons},
+      {"name\tage\n", tabs},
+      {"\xEF\xBB\xBF\"name\",\"age\"\n", csv},
+      {"station,date,temp,\xC3\xA9t\xC3\xA9\n", csv},
+      // A line of values, not of names.
+      {"1,2,3\n4,5,6\n", none},
+      {"name,,age\n", none},
+      {"name,age,\n", none},
+      {"name\n", none},
+      // The query's name runs on to the first "(".
+      {"q\n(R)\nR(a int)\n1\n",
+       std::string(kNoQueryLine) + ": the query's name runs on to the first '(', at line 2\n"},
+      {"name,age\nAnn (x),3\n",
+       csv + "reljoin: in:2: warning: no relation named 'x', so the result has no tuples; the "
+             "input holds no relation block\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(warningsOf(c.input), c.warnings);
+  }
+}
+
+TEST(Warnings, CsvHeaderLines) {
+  const struct {
+    const char* line;
+    char delimiter;
+  } cases[] = {
+      {"a,b", ','},   {"a;b;c", ';'},   {"a\tb", '\t'}, {"\"a b\",c", ','}, {"_1,_2", ','},
+      {"a,b;c", ','}, {"a;b;c,d", ';'}, {"a", 0},       {"a,", 0},          {",a", 0},
+      {"a,1", 0},     {"a(b),c", 0},    {"\"\",a", 0},  {"2010,2011", 0},   {"a b,c d", ','},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(csvHeaderDelimiter(c.line), c.delimiter);
+  }
 }
 
 }  // namespace

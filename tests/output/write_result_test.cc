@@ -220,7 +220,11 @@ TEST(RunPhases, WholeOutputFile) {
       {"a last block without tuple lines", "q(R)\nR(a int)\n", "q\nHello World\n", "",
        "q(R)\nR(a int)\nresult(a int)\n"},
       {"an empty input", "", "\nHello World\n", "", "\nresult()\n"},
-      {"no opening parenthesis", "ab c\n", "abc\nHello World\n", "", "ab c\n\nresult()\n"},
+      {"no opening parenthesis", "ab c\n", "abc\nHello World\n",
+       "reljoin: input.txt:1: warning: the first line holds no '(', so it is no query line such as "
+       "'q(R,S)': the input holds no '(' at all, so the query names no relation and the result is "
+       "empty\n",
+       "ab c\n\nresult()\n"},
       {"a name with no block", "q(R,Z)\nR(a int)\n12\n", "q\nHello World\n",
        "reljoin: input.txt:1: warning: no relation named 'Z', so the result has no tuples; the "
        "input holds 'R'\n",

@@ -1,0 +1,181 @@
+#include "join/key_checks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "join/pipeline.h"
+#include "model/ertek.h"
+#include "model/line_feed.h"
+
+namespace {
+
+// Each text of `bytes` (texts ended by line feeds) handed to `each`.
+template <class Each>
+void eachText(std::string_view bytes, Each each) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    const char* lf = findLineFeed(p, end);
+    each(std::string_view(p, static_cast<size_t>(lf - p)));
+    p = lf == end ? end : lf + 1;
+  }
+}
+
+// The first `count` texts of `run`.
+TupleRun prefixOf(const TupleRun& run, size_t count) {
+  if (count >= run.count) return run;
+  const char* p = run.data;
+  const char* end = run.data + run.size;
+  for (size_t i = 0; i < count; ++i) p = findLineFeed(p, end) + 1;
+  TupleRun prefix = run;
+  prefix.size = static_cast<size_t>(p - 1 - run.data);
+  prefix.count = count;
+  return prefix;
+}
+
+// A 64-bit hash of `bytes`, the same on every system (std::hash is not,
+// and has 32 bits where a size_t has).
+uint64_t bytesHash(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+// The hash of the fields of `text` at `key`, all but position `skip`, its
+// bits well mixed, the top ones too, which KeyCounts buckets by.
+uint64_t keyWithout(std::string_view text, const std::vector<int32_t>& key, size_t skip) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (size_t j = 0; j < key.size(); ++j) {
+    if (j == skip) continue;
+    h = (h ^ bytesHash(Ertek(text, key[j]))) * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 31;
+  }
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 31);
+}
+
+// The keys of one side, each with how many tuples have it: sorted, and found
+// through buckets by their top bits, so that a lookup reads a few entries
+// near each other rather than searching the whole list.
+class KeyCounts {
+ public:
+  KeyCounts() = default;
+  explicit KeyCounts(std::vector<uint64_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size();) {
+      size_t j = i;
+      while (j < keys.size() && keys[j] == keys[i]) ++j;
+      keys_.push_back(keys[i]);
+      counts_.push_back(static_cast<uint32_t>(j - i));
+      i = j;
+    }
+    // About four keys a bucket.
+    while (bits_ < 40 && (uint64_t{1} << bits_) * 4 < keys_.size()) ++bits_;
+    starts_.assign((size_t{1} << bits_) + 1, 0);
+    size_t at = 0;
+    for (size_t b = 0; b < starts_.size(); ++b) {
+      while (at < keys_.size() && bucketOf(keys_[at]) < b) ++at;
+      starts_[b] = at;
+    }
+  }
+
+  uint64_t count(uint64_t key) const {
+    const size_t b = bucketOf(key);
+    for (size_t i = starts_[b]; i < starts_[b + 1]; ++i) {
+      if (keys_[i] == key) return counts_[i];
+    }
+    return 0;
+  }
+
+ private:
+  size_t bucketOf(uint64_t key) const {
+    return bits_ == 0 ? 0 : static_cast<size_t>(key >> (64 - bits_));
+  }
+
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> counts_;  // the side has fewer than 2^32 tuples
+  std::vector<size_t> starts_;
+  unsigned bits_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> firstRow(const TupleList& list, const PreparedStages& prepared,
+                                    WorkerPool& pool, size_t texts) {
+  if (!prepared.covers(list)) return std::nullopt;
+  std::optional<std::string> first;
+  const RowSink keepFirst = [&](std::string_view bytes) {
+    if (!first && !bytes.empty()) first = std::string(bytes.substr(0, bytes.find('\n')));
+  };
+  for (const TupleSegment& segment : list.segments()) {
+    // A text may make no row (a join finds no partner for it), so ever more
+    // of the segment's texts are tried, each made once.
+    size_t done = 0;
+    for (size_t take = 1; done < segment.base.count && texts > 0; take *= 2) {
+      take = std::min({take, segment.base.count - done, texts});
+      const TupleRun upTo = prefixOf(segment.base, done + take);
+      TupleRun part = upTo;
+      if (done > 0) {
+        const size_t skipped = prefixOf(segment.base, done).size + 1;
+        part.data += skipped;
+        part.size -= skipped;
+        part.count -= done;
+      }
+      TupleList one;
+      one.appendSegment(TupleSegment{part, segment.stages});
+      writeRows(one, prepared, pool, keepFirst);
+      if (first) return first;
+      done += take;
+      texts -= take;
+    }
+  }
+  return first;
+}
+
+std::optional<std::vector<uint64_t>> pairsWithoutEachKeyField(
+    const TupleList& left, const TupleList& right, const std::vector<int32_t>& leftKey,
+    const std::vector<int32_t>& rightKey, const PreparedStages& prepared, WorkerPool& pool) {
+  if (!prepared.covers(left) || leftKey.size() != rightKey.size()) return std::nullopt;
+  const size_t n = leftKey.size();
+  uint64_t tuples = 0;
+  for (const TupleSegment& segment : right.segments()) tuples += segment.base.count;
+  if (tuples >= UINT32_MAX) return std::nullopt;
+  // The right tuples' keys, one table per position left out, each made on
+  // a thread of its own.
+  std::vector<KeyCounts> rightKeys(n);
+  pool.forEach(n, [&](int, size_t k) {
+    std::vector<uint64_t> keys;
+    for (const TupleSegment& segment : right.segments()) {
+      if (segment.base.count == 0) continue;
+      eachText(segment.base.bytes(),
+               [&](std::string_view text) { keys.push_back(keyWithout(text, rightKey, k)); });
+    }
+    rightKeys[k] = KeyCounts(std::move(keys));
+  });
+  // The left rows' keys, then looked up in pieces on the pool's threads:
+  // the lookups, not the making of rows, take the time.
+  std::vector<std::vector<uint64_t>> leftKeys(n);
+  writeRows(left, prepared, pool, [&](std::string_view bytes) {
+    eachText(bytes, [&](std::string_view row) {
+      for (size_t k = 0; k < n; ++k) leftKeys[k].push_back(keyWithout(row, leftKey, k));
+    });
+  });
+  constexpr size_t kPiece = size_t{1} << 16;
+  std::vector<std::pair<size_t, size_t>> pieces;  // position, first key
+  for (size_t k = 0; k < n; ++k) {
+    for (size_t at = 0; at < leftKeys[k].size(); at += kPiece) pieces.emplace_back(k, at);
+  }
+  std::vector<uint64_t> found(pieces.size(), 0);
+  pool.forEach(pieces.size(), [&](int, size_t p) {
+    const std::vector<uint64_t>& keys = leftKeys[pieces[p].first];
+    const size_t end = std::min(keys.size(), pieces[p].second + kPiece);
+    for (size_t i = pieces[p].second; i < end; ++i) {
+      found[p] += rightKeys[pieces[p].first].count(keys[i]);
+    }
+  });
+  std::vector<uint64_t> pairs(n, 0);
+  for (size_t p = 0; p < pieces.size(); ++p) pairs[pieces[p].first] += found[p];
+  return pairs;
+}

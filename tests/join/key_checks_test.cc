@@ -1,0 +1,116 @@
+// The rows that the warnings about a join's key read: the first row of a
+// side, and the pairs that agree on all of a key's fields but one.
+
+#include "join/key_checks.h"
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "join/join_chain.h"
+#include "model/ertek.h"
+#include "support/make_relation.h"
+#include "support/test_pool.h"
+
+namespace {
+
+// The chain over `relations` in order, its rows prepared.
+ChainResult chained(const std::vector<Relation>& relations) {
+  std::vector<std::vector<const Relation*>> entries;
+  for (const Relation& r : relations) entries.push_back({&r});
+  std::ostringstream console;
+  ChainResult result = evaluateJoinChain(entries, testPool(), console);
+  prepareRows(result, testPool());
+  return result;
+}
+
+TEST(FirstRow, OfARelationAndOfAJoin) {
+  const Relation a = makeRelation("A", {{"k", "int"}}, {"1", "2", "3"});
+  ChainResult plain = chained({a});
+  EXPECT_EQ(firstRow(plain.relation.tuples, plain.prepared, testPool()), "1");
+
+  // Only the last of 1,000 texts meets the right side: the texts are tried
+  // in ever larger runs until one makes a row.
+  TupleTexts left;
+  for (int i = 0; i < 1000; ++i) left.push_back(std::to_string(i) + ",x");
+  const Relation b = makeRelation("B", {{"k", "int"}, {"b", "int"}}, {"999,y", "999,z"});
+  ChainResult joined = chained({makeRelation("L", {{"k", "int"}, {"a", "int"}}, left), b,
+                                makeRelation("C", {{"c", "int"}}, {"c1"})});
+  ASSERT_EQ(joined.steps.size(), 2u);
+  ASSERT_TRUE(joined.steps[1].sides == std::nullopt) << "a product has no key";
+  const TupleList& afterJoin = joined.relation.tuples;
+  EXPECT_EQ(firstRow(afterJoin, joined.prepared, testPool()), "999,x,y,c1");
+  EXPECT_EQ(firstRow(afterJoin, joined.prepared, testPool(), 999), std::nullopt)
+      << "no row among the first 999 texts";
+  EXPECT_EQ(firstRow(afterJoin, joined.prepared, testPool(), 1000), "999,x,y,c1");
+
+  // Rows of stages that were never prepared are not made.
+  const PreparedStages none;
+  EXPECT_EQ(firstRow(afterJoin, none, testPool()), std::nullopt);
+  EXPECT_EQ(firstRow(plain.relation.tuples, none, testPool()), "1");
+}
+
+// The same counts, pair by pair.
+std::vector<uint64_t> countedByHand(const std::vector<std::string>& left,
+                                    const std::vector<std::string>& right,
+                                    const std::vector<int32_t>& leftKey,
+                                    const std::vector<int32_t>& rightKey) {
+  std::vector<uint64_t> pairs(leftKey.size(), 0);
+  for (size_t k = 0; k < leftKey.size(); ++k) {
+    for (const std::string& l : left) {
+      for (const std::string& r : right) {
+        bool agree = true;
+        for (size_t j = 0; j < leftKey.size(); ++j) {
+          if (j != k && Ertek(l, leftKey[j]) != Ertek(r, rightKey[j])) agree = false;
+        }
+        pairs[k] += agree ? 1 : 0;
+      }
+    }
+  }
+  return pairs;
+}
+
+TEST(PairsWithoutEachKeyField, AgainstEveryPair) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    // A(x, p, q) and B(p, y, q), joined on p and q, after a product with C so
+    // that the left side is made through a stage; values from a few.
+    auto value = [&] { return std::to_string(random() % 4); };
+    TupleTexts a;
+    TupleTexts b;
+    for (unsigned i = 0; i < random() % 30; ++i)
+      a.push_back(value() + "," + value() + "," + value());
+    for (unsigned i = 0; i < random() % 30; ++i)
+      b.push_back(value() + "," + value() + "," + value());
+    ChainResult result =
+        chained({makeRelation("A", {{"x", "int"}, {"p", "int"}, {"q", "int"}}, a),
+                 makeRelation("C", {{"c", "int"}}, {"c1", "c2"}),
+                 makeRelation("B", {{"p", "int"}, {"y", "int"}, {"q", "int"}}, b)});
+    ASSERT_EQ(result.steps.size(), 2u);
+    const JoinStep& step = result.steps[1];
+    ASSERT_TRUE(step.sides.has_value());
+    EXPECT_EQ(step.sides->leftKey, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(step.sides->rightKey, (std::vector<int32_t>{0, 2}));
+    std::vector<std::string> left;
+    for (const std::string& t : a) {
+      for (const char* c : {"c1", "c2"}) left.push_back(t + "," + c);
+    }
+    const std::vector<std::string> right(b.begin(), b.end());
+    if (b.size() == 0) {
+      // The join drops the product's stage with its rows: none to make.
+      EXPECT_EQ(pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
+                                         step.sides->rightKey, result.prepared, testPool()),
+                std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
+                                       step.sides->rightKey, result.prepared, testPool()),
+              countedByHand(left, right, step.sides->leftKey, step.sides->rightKey));
+  }
+}
+
+}  // namespace
