@@ -149,17 +149,18 @@ void RowMaker::makeMorsel(const std::vector<const PreparedStage*>& stages, std::
   // A later stage finds its key by the fields of each piece of a row, the
   // text's among them; the first stage reads the text alone.
   const bool countFields = stageCount_ > 1;
-  std::vector<Row>& base = baseRows_;
-  base.clear();
+  if (baseRows_.size() < kBatchRows) baseRows_.resize(kBatchRows);
+  Row* base = baseRows_.data();
+  size_t n = 0;
   forEachLine(lines, [&](std::string_view t) {
-    base.push_back(Row{nullptr, t.data(), t.size(), t.size(),
-                       countFields ? fieldCount(t.data(), t.size()) : SIZE_MAX});
-    if (base.size() == kBatchRows) {
-      feed(0, base.data(), base.size());
-      base.clear();
+    base[n++] = Row{nullptr, t.data(), t.size(), t.size(),
+                    countFields ? fieldCount(t.data(), t.size()) : SIZE_MAX};
+    if (n == kBatchRows) {
+      feed(0, base, n);
+      n = 0;
     }
   });
-  if (!base.empty()) feed(0, base.data(), base.size());
+  if (n > 0) feed(0, base, n);
   out.finish(m, rows_);
 }
 
