@@ -84,9 +84,9 @@ class JoinIndex {
     }
   }
   // find() and forEachText() in one, from the slot that candidate(hash)
-  // gave: calls f(text) for each text of the key `values`, none when there
-  // is none. The text that the compare found is the one handed on, so each
-  // is ended by its line feed once.
+  // gave: calls f(start) with where each text of the key `values` starts,
+  // none when there is none; text(start) is the whole text, for a caller
+  // that needs more than what a field's search finds near the start.
   template <class F>
   void forEachMatch(size_t candidate, uint32_t hash, const std::string_view* values, F&& f) const {
     for (size_t s = candidate;; s = nextSlot(s, hash)) {
@@ -95,16 +95,20 @@ class JoinIndex {
       if (slot.hash != hash) continue;
       uint32_t g = slot.group;
       uint32_t entry = entries_[g];
-      TupleText text = textAt(entry);
-      if (!keyEquals(text, values)) continue;
+      if (!keyEquals(textAt(entry), values)) continue;
       for (;;) {
-        f(text);
+        f(run_.data + (entry & ~kLast));
         if (entry & kLast) return;
         entry = entries_[++g];
-        text = textAt(entry);
       }
     }
   }
+  // The text that starts at `start`, a start that forEachMatch() gave, and
+  // the end of the run's bytes, which no text passes.
+  TupleText text(const char* start) const {
+    return TupleText(start, static_cast<size_t>(findLineFeed(start, runEnd_) - start));
+  }
+  const char* end() const { return runEnd_; }
 
   // Lookups touch memory at random; these warm the cache for a lookup of the
   // same hash a little later, each step once the one before has arrived.

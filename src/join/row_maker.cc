@@ -1,5 +1,6 @@
 #include "join/row_maker.h"
 
+#include "join/field_end.h"
 #include "join/key_hash.h"
 #include "join/line_split.h"
 
@@ -97,6 +98,19 @@ inline bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_vi
     ++p;
   }
   piece = std::string_view(begin, static_cast<size_t>(findComma(p, end) - begin));
+  return true;
+}
+
+// The most common tail, "," and the second field of the text at `start`,
+// found without the text's end: false where the text has no second field,
+// or where the field's search reaches its checkpoint.
+inline bool secondField(const char* start, const char* runEnd, std::string_view& piece) {
+  const char* near = fieldSearchEnd(start, runEnd);
+  const char* comma = findFieldEnd(start, near);
+  if (comma == near || *comma != ',') return false;
+  const char* end = findFieldEnd(comma + 1, near);
+  if (end == near && near != runEnd) return false;
+  piece = std::string_view(comma, static_cast<size_t>(end - comma));
   return true;
 }
 
@@ -255,15 +269,19 @@ RELJOIN_ALWAYS_INLINE void RowMaker::emitMatches(size_t s, const PreparedJoin& j
   // Every text of the key's group, in the run's order. Each tail holds a
   // "," and a field for each appended one.
   size_t made = 0;
-  index.forEachMatch(candidate, hash, values, [&](TupleText right) {
+  const bool second = join.appended.size() == 1 && join.appended[0] == 1;
+  index.forEachMatch(candidate, hash, values, [&](const char* start) {
     ++made;
     std::string_view tail;
     bool owned = false;
-    if (join.appended.empty()) {
-    } else if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
-      appendedFields(right, join.appended, scratch_[s].tail);
-      tail = scratch_[s].tail.view();
-      owned = true;
+    if (join.appended.empty() || (second && secondField(start, index.end(), tail))) {
+    } else {
+      const TupleText right = index.text(start);
+      if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
+        appendedFields(right, join.appended, scratch_[s].tail);
+        tail = scratch_[s].tail.view();
+        owned = true;
+      }
     }
     out(row, tail, owned);
   });

@@ -144,7 +144,12 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndAnUnpreparedOneIsAFault) {
 TEST(Pipeline, LaterStagesFindTheirKeyWhereverRaggedTuplesMoveIt) {
   PreparedStages prepared;
   const TupleTexts a = {"1,a", "2", "3,c,extra", "", "1,a,b,c,d,e,f,g,h,i,j", "2,,"};
-  const TupleTexts b = {"1,p", "2", "3,q,more", ",", "2,r", "1,extra,,"};
+  // A value longer than a search goes without a checkpoint, in the middle
+  // of B and at its end.
+  const std::string longValue(5000, 'v');
+  const TupleTexts b = {
+      "1,p",           "2", "3," + longValue + ",more", "3,q,more", ",", "2,r", "1,extra,,",
+      "2," + longValue};
   // C's appended values are apart in its tuples: each row's tail is made.
   const TupleTexts c = {"7,p,t1", "8,,t2", ",q", "9,r,t3", "5,extra", "6,a,t4", "4,c,t5"};
   const TupleTexts d = {"x,", "y", "7,8,9", ""};
