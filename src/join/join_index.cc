@@ -355,10 +355,12 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
         continue;
       } else {
         if (!valuesReady) {
-          keyValues(textAt(start), key_, values.get());
+          if (key_.size() != 1 || !keyAt(run_.data + start, values.get()[0])) {
+            keyValues(textAt(start), key_, values.get());
+          }
           valuesReady = true;
         }
-        if (!keyEquals(textAt(slot.group), values.get())) continue;
+        if (!keyEqualsAt(run_.data + slot.group, values.get())) continue;
       }
       slotOf[i] = static_cast<SlotNumber>(s - begin);
       break;

@@ -143,7 +143,7 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndAnUnpreparedOneIsAFault) {
 // or more values than attributes move the key's place within the row.
 TEST(Pipeline, LaterStagesFindTheirKeyWhereverRaggedTuplesMoveIt) {
   PreparedStages prepared;
-  const TupleTexts a = {"1,a", "2", "3,c,extra", "", "1,a,b,c,d,e,f,g,h,i,j", "2,,"};
+  const TupleTexts a = {"1,a", "2", "3,c,extra", "", "1,a,b,c,d,e,f,g,h,i,j", "2,,", "3,x"};
   // A value longer than a search goes without a checkpoint, in the middle
   // of B and at its end.
   const std::string longValue(5000, 'v');
@@ -151,7 +151,18 @@ TEST(Pipeline, LaterStagesFindTheirKeyWhereverRaggedTuplesMoveIt) {
       "1,p",           "2", "3," + longValue + ",more", "3,q,more", ",", "2,r", "1,extra,,",
       "2," + longValue};
   // C's appended values are apart in its tuples: each row's tail is made.
-  const TupleTexts c = {"7,p,t1", "8,,t2", ",q", "9,r,t3", "5,extra", "6,a,t4", "4,c,t5"};
+  // Its key is missing from some, and as long as B's in one.
+  const TupleTexts c = {"7,p,t1",
+                        "8,,t2",
+                        ",q",
+                        "9,r,t3",
+                        "5,extra",
+                        "6,a,t4",
+                        "4,c,t5",
+                        "2",
+                        "3,," + longValue + ",t6",
+                        "1," + longValue + ",t7",
+                        "0"};
   const TupleTexts d = {"x,", "y", "7,8,9", ""};
   const TupleTexts e = {"8,E1", "9,E2", ",E3", "y,E4", "extra,E5", "5,E6"};
   Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
