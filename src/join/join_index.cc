@@ -250,24 +250,40 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
   pool.forEach(stretches.count(), [&](int worker, size_t c) {
     Own& o = own[static_cast<size_t>(worker)];
     KeyValues values(key_.size());
-    o.starts.clear();
-    o.hashes.clear();
-    stretches.forEachCountedLine(c, [&](TupleText t) {
-      keyValues(t, key_, values.get());
-      const uint32_t h = keyHash(values.get(), key_.size());
-      o.sketch.add(h);
-      o.starts.push_back(static_cast<uint32_t>(t.data() - run.data));
-      o.hashes.push_back(h);
-    });
-    if (o.hashes.size() < stretches.lines(c)) {
-      keyValues(textAt(0), key_, values.get());
-      const uint32_t first = static_cast<uint32_t>(keyHash(values.get(), key_.size()) &
-                                                   (uint64_t{UINT32_MAX} >> partitionBits_));
-      o.starts.resize(stretches.lines(c), 0);
-      o.hashes.resize(stretches.lines(c), first);
-    }
+    std::string_view* const keyValue = values.get();
+    // Sized once for the stretch, then written in place: a text's own
+    // steps are few, and a growing list's checks would be a good part.
+    const size_t lines = stretches.lines(c);
+    o.starts.resize(lines);
+    o.hashes.resize(lines);
+    uint32_t* const ownStarts = o.starts.data();
+    uint32_t* const ownHashes = o.hashes.data();
     uint32_t* block = &build.blocks[c * partitions];
-    for (const uint32_t h : o.hashes) ++block[partitionOf(h)];
+    size_t seen = 0;
+    const auto keep = [&](TupleText t, uint32_t h) {
+      o.sketch.add(h);
+      ++block[partitionOf(h)];
+      ownStarts[seen] = static_cast<uint32_t>(t.data() - run.data);
+      ownHashes[seen] = h;
+      ++seen;
+    };
+    if (key_.size() == 1) {  // the most common key, hashed in line
+      const int32_t field = key_[0];
+      stretches.forEachCountedLine(c, [&](TupleText t) { keep(t, hashBytes(Ertek(t, field))); });
+    } else {
+      stretches.forEachCountedLine(c, [&](TupleText t) {
+        keyValues(t, key_, keyValue);
+        keep(t, keyHash(keyValue, key_.size()));
+      });
+    }
+    if (seen < lines) {
+      keyValues(textAt(0), key_, keyValue);
+      const uint32_t first = static_cast<uint32_t>(keyHash(keyValue, key_.size()) &
+                                                   (uint64_t{UINT32_MAX} >> partitionBits_));
+      std::fill(ownStarts + seen, ownStarts + lines, 0u);
+      std::fill(ownHashes + seen, ownHashes + lines, first);
+      block[partitionOf(first)] += static_cast<uint32_t>(lines - seen);
+    }
     o.next.resize(partitions);
     uint32_t at = static_cast<uint32_t>(stretches.firstLine(c));
     for (size_t p = 0; p < partitions; ++p) {
@@ -355,10 +371,12 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
         continue;
       } else {
         if (!valuesReady) {
-          keyValues(textAt(start), key_, values.get());
+          if (key_.size() != 1 || !keyAt(run_.data + start, values.get()[0])) {
+            keyValues(textAt(start), key_, values.get());
+          }
           valuesReady = true;
         }
-        if (!keyEquals(textAt(slot.group), values.get())) continue;
+        if (!keyEqualsAt(run_.data + slot.group, values.get())) continue;
       }
       slotOf[i] = static_cast<SlotNumber>(s - begin);
       break;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "join/field_end.h"
 #include "join/line_split.h"
 #include "model/ertek.h"
 #include "model/tuple_list.h"
@@ -60,7 +61,8 @@ class JoinIndex {
   // there tells.
   static constexpr size_t kNoSlot = SIZE_MAX;
   size_t candidate(size_t home, uint32_t hash) const {
-    for (size_t s = home;; s = nextSlot(s, hash)) {
+    const size_t end = partitionEnd(hash);
+    for (size_t s = home;; s = nextSlot(s, end)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNoSlot;
       if (slot.hash == hash) return s;
@@ -68,7 +70,8 @@ class JoinIndex {
   }
   // The group of the key `values` (one per key position), or kNone.
   uint32_t find(uint32_t hash, const std::string_view* values) const {
-    for (size_t s = home(hash);; s = nextSlot(s, hash)) {
+    const size_t end = partitionEnd(hash);
+    for (size_t s = home(hash);; s = nextSlot(s, end)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return kNone;
       if (slot.hash == hash && keyEquals(textAt(entries_[slot.group]), values)) return slot.group;
@@ -84,27 +87,32 @@ class JoinIndex {
     }
   }
   // find() and forEachText() in one, from the slot that candidate(hash)
-  // gave: calls f(text) for each text of the key `values`, none when there
-  // is none. The text that the compare found is the one handed on, so each
-  // is ended by its line feed once.
+  // gave: calls f(start) with where each text of the key `values` starts,
+  // none when there is none; text(start) is the whole text, for a caller
+  // that needs more than what a field's search finds near the start.
   template <class F>
   void forEachMatch(size_t candidate, uint32_t hash, const std::string_view* values, F&& f) const {
-    for (size_t s = candidate;; s = nextSlot(s, hash)) {
+    const size_t end = partitionEnd(hash);
+    for (size_t s = candidate;; s = nextSlot(s, end)) {
       const Slot& slot = slots_[s];
       if (slot.group == kNone) return;
       if (slot.hash != hash) continue;
       uint32_t g = slot.group;
       uint32_t entry = entries_[g];
-      TupleText text = textAt(entry);
-      if (!keyEquals(text, values)) continue;
+      if (!keyEqualsAt(run_.data + (entry & ~kLast), values)) continue;
       for (;;) {
-        f(text);
+        f(run_.data + (entry & ~kLast));
         if (entry & kLast) return;
         entry = entries_[++g];
-        text = textAt(entry);
       }
     }
   }
+  // The text that starts at `start`, a start that forEachMatch() gave, and
+  // the end of the run's bytes, which no text passes.
+  TupleText text(const char* start) const {
+    return TupleText(start, static_cast<size_t>(findLineFeed(start, runEnd_) - start));
+  }
+  const char* end() const { return runEnd_; }
 
   // Lookups touch memory at random; these warm the cache for a lookup of the
   // same hash a little later, each step once the one before has arrived.
@@ -162,9 +170,10 @@ class JoinIndex {
   // The table is cut into partitions, one per building thread; a key's
   // slots lie in the partition that the top bits of its hash choose, at a
   // place the other bits choose, and probing wraps around within it.
-  // The slot after s, wrapping around within the partition of `hash`.
-  size_t nextSlot(size_t s, uint32_t hash) const {
-    return s + 1 == partitionEnd(hash) ? s + 1 - partitionSlots_ : s + 1;
+  // The slot after s, wrapping around within the partition that ends at
+  // `end`, which a lookup works out once.
+  size_t nextSlot(size_t s, size_t end) const {
+    return s + 1 == end ? s + 1 - partitionSlots_ : s + 1;
   }
   size_t partitionEnd(uint32_t hash) const { return (partitionOf(hash) + 1) * partitionSlots_; }
   // A shift of the hash widened to 64 bits, so that one partition (a shift
@@ -181,6 +190,33 @@ class JoinIndex {
     return keyEqualsMany(text, values);
   }
   bool keyEqualsMany(TupleText text, const std::string_view* values) const;
+  // The same for the text at `start`: a key of one field is found by one
+  // search per field from the start, without the text's end.
+  bool keyEqualsAt(const char* start, const std::string_view* values) const {
+    std::string_view value;
+    if (key_.size() == 1 && keyAt(start, value)) return sameBytes(value, values[0]);
+    return keyEquals(text(start), values);
+  }
+  // The value of a key of one field in the text at `start`, as Ertek()
+  // gives it; false where the search would go on past its checkpoint
+  // (join/field_end.h), for the slower path to find.
+  bool keyAt(const char* start, std::string_view& value) const {
+    const char* near = fieldSearchEnd(start, runEnd_);
+    const char* p = start;
+    for (int32_t field = 0;; ++field) {
+      const char* end = findFieldEnd(p, near);
+      if (end == near && near != runEnd_) return false;
+      if (field == key_[0]) {
+        value = std::string_view(p, static_cast<size_t>(end - p));
+        return true;
+      }
+      if (end == near || *end == '\n') {  // the text has no such field
+        value = std::string_view();
+        return true;
+      }
+      p = end + 1;
+    }
+  }
 
   TupleRun run_;
   const char* runEnd_;

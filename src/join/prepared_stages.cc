@@ -30,6 +30,7 @@ PreparedProduct prepareProduct(const ProductStage& product) {
     prepared.tails.push_back(',');
     prepared.tails.append(t.data(), t.size());
     prepared.tailEnds.push_back(prepared.tails.size());
+    prepared.tailFields.push_back(1 + static_cast<size_t>(std::count(t.begin(), t.end(), ',')));
   });
   return prepared;
 }

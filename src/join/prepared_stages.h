@@ -20,10 +20,11 @@
 
 // A product stage: each right tuple with its "," in front, one after
 // another, the tail that each row gains from it; tailEnds[i] is where tuple
-// i's tail ends.
+// i's tail ends, tailFields[i] the fields that it adds (its commas).
 struct PreparedProduct {
   std::string tails;
   std::vector<size_t> tailEnds;
+  std::vector<size_t> tailFields;
 };
 
 // A join stage: the index of its right run, in one part, or in several when

@@ -1,5 +1,6 @@
 #include "join/row_maker.h"
 
+#include "join/field_end.h"
 #include "join/key_hash.h"
 #include "join/line_split.h"
 
@@ -9,35 +10,41 @@ constexpr size_t kBatchRows = 256;  // rows that one stage probes at once
 
 }  // namespace
 
-// Rows that one stage made for the next, packed one after another.
+// Rows that one stage made for the next. A tail that was made in scratch
+// is kept here, and its row points to it once the batch is passed on.
 class RowMaker::Batch {
  public:
-  size_t rows() const { return ends_.size(); }
-  bool full() const { return ends_.size() >= kBatchRows; }
-  void add(std::string_view head, std::string_view tail) {
-    bytes_.append(head);
-    bytes_.append(tail);
-    ends_.push_back(bytes_.size());
-  }
-  // The rows as views, valid until the next add() or clear().
-  const std::vector<std::string_view>& views() {
-    views_.clear();
-    size_t begin = 0;
-    for (size_t end : ends_) {
-      views_.emplace_back(bytes_.data() + begin, end - begin);
-      begin = end;
+  size_t rows() const { return rows_; }
+  bool full() const { return rows_ == kBatchRows; }
+  void add(const Row& head, std::string_view tail, size_t tailFields, bool owned) {
+    const char* bytes = tail.data();
+    if (owned) {
+      owned_.push_back(Owned{rows_, bytes_.size()});
+      bytes_.append(tail);
     }
-    return views_;
+    row_[rows_++] =
+        Row{&head, bytes, tail.size(), head.size + tail.size(), head.fields + tailFields};
+  }
+  // The rows, valid until the next add() or clear().
+  const Row* view() {
+    for (const Owned& o : owned_) row_[o.row].tail = bytes_.data() + o.at;
+    return row_;
   }
   void clear() {
+    rows_ = 0;
+    owned_.clear();
     bytes_.clear();
-    ends_.clear();
   }
 
  private:
+  struct Owned {
+    size_t row;
+    size_t at;
+  };
+  Row row_[kBatchRows];
+  size_t rows_ = 0;
+  std::vector<Owned> owned_;
   RowBuffer bytes_;
-  std::vector<size_t> ends_;
-  std::vector<std::string_view> views_;
 };
 
 namespace {
@@ -94,6 +101,48 @@ inline bool appendedPiece(TupleText r, const PreparedJoin& stage, std::string_vi
   return true;
 }
 
+// The most common tail, "," and the second field of the text at `start`,
+// found without the text's end: false where the text has no second field,
+// or where the field's search reaches its checkpoint.
+inline bool secondField(const char* start, const char* runEnd, std::string_view& piece) {
+  const char* near = fieldSearchEnd(start, runEnd);
+  const char* comma = findFieldEnd(start, near);
+  if (comma == near || *comma != ',') return false;
+  const char* end = findFieldEnd(comma + 1, near);
+  if (end == near && near != runEnd) return false;
+  piece = std::string_view(comma, static_cast<size_t>(end - comma));
+  return true;
+}
+
+// The fields of a text: one more than its commas, counted eight bytes at a
+// time, reading nothing outside it.
+inline size_t fieldCount(const char* p, size_t n) {
+  size_t commas = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7full;
+  constexpr uint64_t kCommas = 0x0101010101010101ull * ',';
+  const auto commasIn = [&](uint64_t w) {
+    w ^= kCommas;  // a comma is now a zero byte, whose top bit this sets
+    const uint64_t flags = ~(((w & kLow) + kLow) | w | kLow) >> 7;  // a 1 per comma
+    return static_cast<size_t>((flags * 0x0101010101010101ull) >> 56);
+  };
+  if (n >= 8) {
+    const char* end = p + n;
+    uint64_t w;
+    for (; end - p > 8; p += 8) {
+      std::memcpy(&w, p, 8);
+      commas += commasIn(w);
+    }
+    // The last word overlaps the one before: the bytes seen already are
+    // shifted out, and the zeros shifted in are no commas.
+    std::memcpy(&w, end - 8, 8);
+    return commas + commasIn(w >> (8 * (8 - (end - p)))) + 1;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) commas += p[i] == ',' ? 1 : 0;
+  return commas + 1;
+}
+
 }  // namespace
 
 RowMaker::RowMaker() = default;
@@ -106,20 +155,26 @@ void RowMaker::makeMorsel(const std::vector<const PreparedStage*>& stages, std::
   stages_ = stages.data();
   stageCount_ = stages.size();
   out_ = &out;
+  spillBytes_ = out.spillBytes();
   morsel_ = m;
   if (batches_.size() < stageCount_) batches_.resize(stageCount_);
   if (scratch_.size() < stageCount_) scratch_.resize(stageCount_);
   if (made_.size() < stageCount_) made_.resize(stageCount_, 0);
-  std::vector<std::string_view>& base = baseRows_;
-  base.clear();
+  // A later stage finds its key by the fields of each piece of a row, the
+  // text's among them; the first stage reads the text alone.
+  const bool countFields = stageCount_ > 1;
+  if (baseRows_.size() < kBatchRows) baseRows_.resize(kBatchRows);
+  Row* base = baseRows_.data();
+  size_t n = 0;
   forEachLine(lines, [&](std::string_view t) {
-    base.push_back(t);
-    if (base.size() == kBatchRows) {
-      feed(0, base.data(), base.size());
-      base.clear();
+    base[n++] = Row{nullptr, t.data(), t.size(), t.size(),
+                    countFields ? fieldCount(t.data(), t.size()) : SIZE_MAX};
+    if (n == kBatchRows) {
+      feed(0, base, n);
+      n = 0;
     }
   });
-  if (!base.empty()) feed(0, base.data(), base.size());
+  if (n > 0) feed(0, base, n);
   out.finish(m, rows_);
 }
 
@@ -130,38 +185,73 @@ void RowMaker::takeMade(std::vector<uint64_t>& made) {
   }
 }
 
-void RowMaker::emit(size_t s, std::string_view head, std::string_view tail) {
+RELJOIN_ALWAYS_INLINE void RowMaker::write(const Row& head, std::string_view tail) {
+  // The row's bytes, once: each piece at its place, from the last back.
+  const size_t size = head.size + tail.size();
+  char* p = rows_.reserve(size + 1);
+  copyBytes(p + head.size, tail.data(), tail.size());
+  for (const Row* r = &head; r != nullptr; r = r->head) {
+    copyBytes(p + r->size - r->tailSize, r->tail, r->tailSize);
+  }
+  p[size] = '\n';
+  rows_.commit(size + 1);
+  if (rows_.size() >= spillBytes_) out_->spill(morsel_, rows_);
+}
+
+RELJOIN_ALWAYS_INLINE void RowMaker::keep(size_t s, const Row& head, std::string_view tail,
+                                          size_t tailFields, bool owned) {
+  Batch& batch = batches_[s];
+  batch.add(head, tail, tailFields, owned);
+  if (batch.full()) pass(s);
+}
+
+namespace {
+
+// Field k of the row that `row` ends, as Ertek() finds it in the row's
+// bytes. Each field lies within one piece, since a tail starts with its
+// ",": the piece whose fields hold k is found by the counts, and only its
+// bytes are read.
+template <class Row>
+std::string_view fieldOf(const Row& row, int32_t k) {
+  if (k < 0) return {};
+  const size_t n = static_cast<size_t>(k);
+  const Row* r = &row;
+  if (n >= r->fields) return {};
+  while (r->head != nullptr && n < r->head->fields) r = r->head;
+  if (r->head == nullptr) return Ertek(std::string_view(r->tail, r->tailSize), k);
+  // Past the tail's "," its field 0 is the row's field head->fields.
+  return Ertek(std::string_view(r->tail + 1, r->tailSize - 1),
+               static_cast<int32_t>(n - r->head->fields));
+}
+
+}  // namespace
+
+void RowMaker::emit(size_t s, const Row& head, std::string_view tail, size_t tailFields,
+                    bool owned) {
   ++made_[s];
   if (s + 1 == stageCount_) {
-    char* p = rows_.reserve(head.size() + tail.size() + 1);
-    copyBytes(p, head.data(), head.size());
-    copyBytes(p + head.size(), tail.data(), tail.size());
-    p[head.size() + tail.size()] = '\n';
-    rows_.commit(head.size() + tail.size() + 1);
-    if (rows_.size() >= out_->spillBytes()) out_->spill(morsel_, rows_);
+    write(head, tail);
     return;
   }
-  Batch& batch = batches_[s];
-  batch.add(head, tail);
-  if (batch.full()) pass(s);
+  keep(s, head, tail, tailFields, owned);
 }
 
 void RowMaker::pass(size_t s) {
   Batch& batch = batches_[s];
   if (batch.rows() == 0) return;
-  const std::vector<std::string_view>& rows = batch.views();
-  feed(s + 1, rows.data(), rows.size());
+  feed(s + 1, batch.view(), batch.rows());
   batch.clear();
 }
 
-void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
+void RowMaker::feed(size_t s, const Row* rows, size_t n) {
   const PreparedStage& stage = *stages_[s];
   if (const auto* product = std::get_if<PreparedProduct>(&stage)) {
     const std::string_view tails(product->tails);
     for (size_t i = 0; i < n; ++i) {
       size_t begin = 0;
-      for (size_t end : product->tailEnds) {
-        emit(s, rows[i], tails.substr(begin, end - begin));
+      for (size_t t = 0; t < product->tailEnds.size(); ++t) {
+        const size_t end = product->tailEnds[t];
+        emit(s, rows[i], tails.substr(begin, end - begin), product->tailFields[t], false);
         begin = end;
       }
     }
@@ -171,22 +261,34 @@ void RowMaker::feed(size_t s, const std::string_view* rows, size_t n) {
   if (s + 1 < stageCount_) pass(s);
 }
 
-void RowMaker::emitMatches(size_t s, const PreparedJoin& join, std::string_view row,
-                           const JoinIndex& index, size_t candidate, uint32_t hash,
-                           const std::string_view* values) {
-  // Every text of the key's group, in the run's order.
-  index.forEachMatch(candidate, hash, values, [&](TupleText right) {
+template <class Out>
+RELJOIN_ALWAYS_INLINE void RowMaker::emitMatches(size_t s, const PreparedJoin& join, const Row& row,
+                                                 const JoinIndex& index, size_t candidate,
+                                                 uint32_t hash, const std::string_view* values,
+                                                 Out&& out) {
+  // Every text of the key's group, in the run's order. Each tail holds a
+  // "," and a field for each appended one.
+  size_t made = 0;
+  const bool second = join.appended.size() == 1 && join.appended[0] == 1;
+  index.forEachMatch(candidate, hash, values, [&](const char* start) {
+    ++made;
     std::string_view tail;
-    if (join.appended.empty()) {
-    } else if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
-      appendedFields(right, join.appended, scratch_[s].tail);
-      tail = scratch_[s].tail.view();
+    bool owned = false;
+    if (join.appended.empty() || (second && secondField(start, index.end(), tail))) {
+    } else {
+      const TupleText right = index.text(start);
+      if (!join.appendedInOnePiece || !appendedPiece(right, join, tail)) {
+        appendedFields(right, join.appended, scratch_[s].tail);
+        tail = scratch_[s].tail.view();
+        owned = true;
+      }
     }
-    emit(s, row, tail);
+    out(row, tail, owned);
   });
+  made_[s] += made;
 }
 
-void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view* rows, size_t n) {
+void RowMaker::probe(size_t s, const PreparedJoin& join, const Row* rows, size_t n) {
   // A right side too large for one index has several parts, each indexing
   // the next stretch of its run: a row looks its key up in every part, in
   // order. Each step of the lookups runs over the whole batch before the
@@ -202,12 +304,12 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
   if (keys == 1) {  // the most common key, without a loop per row
     const int32_t field = join.leftKey[0];
     for (size_t i = 0; i < n; ++i) {
-      values[i] = Ertek(rows[i], field);
+      values[i] = fieldOf(rows[i], field);
       scratch.hashes[i] = keyHash(values + i, 1);
     }
   } else {
     for (size_t i = 0; i < n; ++i) {
-      for (size_t k = 0; k < keys; ++k) values[i * keys + k] = Ertek(rows[i], join.leftKey[k]);
+      for (size_t k = 0; k < keys; ++k) values[i * keys + k] = fieldOf(rows[i], join.leftKey[k]);
       scratch.hashes[i] = keyHash(values + i * keys, keys);
     }
   }
@@ -231,11 +333,23 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const std::string_view*
       if (candidate != JoinIndex::kNoSlot) parts[p]->prefetchTexts(candidate);
     }
   }
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t p = 0; p < parts.size(); ++p) {
-      const size_t candidate = candidates[i * parts.size() + p];
-      if (candidate == JoinIndex::kNoSlot) continue;
-      emitMatches(s, join, rows[i], *parts[p], candidate, scratch.hashes[i], values + i * keys);
+  // The last stage writes its rows in line: most rows are made there.
+  const auto matches = [&](auto&& out) {
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t p = 0; p < parts.size(); ++p) {
+        const size_t candidate = candidates[i * parts.size() + p];
+        if (candidate == JoinIndex::kNoSlot) continue;
+        emitMatches(s, join, rows[i], *parts[p], candidate, scratch.hashes[i], values + i * keys,
+                    out);
+      }
     }
+  };
+  if (s + 1 == stageCount_) {
+    matches([&](const Row& row, std::string_view tail, bool) { write(row, tail); });
+  } else {
+    const size_t fields = join.appended.size();
+    matches([&](const Row& row, std::string_view tail, bool owned) {
+      keep(s, row, tail, fields, owned);
+    });
   }
 }

@@ -138,6 +138,68 @@ TEST(Pipeline, StagesPreparedEarlierAreUsedAndAnUnpreparedOneIsAFault) {
   }
 }
 
+// Rows of a later stage find their key by its place in the whole row, as
+// Ertek() finds it there, whatever width each text has: tuples with fewer
+// or more values than attributes move the key's place within the row.
+TEST(Pipeline, LaterStagesFindTheirKeyWhereverRaggedTuplesMoveIt) {
+  PreparedStages prepared;
+  const TupleTexts a = {"1,a", "2", "3,c,extra", "", "1,a,b,c,d,e,f,g,h,i,j", "2,,", "3,x"};
+  // A value longer than a search goes without a checkpoint, in the middle
+  // of B and at its end.
+  const std::string longValue(5000, 'v');
+  const TupleTexts b = {
+      "1,p",           "2", "3," + longValue + ",more", "3,q,more", ",", "2,r", "1,extra,,",
+      "2," + longValue};
+  // C's appended values are apart in its tuples: each row's tail is made.
+  // Its key is missing from some, and as long as B's in one.
+  const TupleTexts c = {"7,p,t1",
+                        "8,,t2",
+                        ",q",
+                        "9,r,t3",
+                        "5,extra",
+                        "6,a,t4",
+                        "4,c,t5",
+                        "2",
+                        "3,," + longValue + ",t6",
+                        "1," + longValue + ",t7",
+                        "0"};
+  const TupleTexts d = {"x,", "y", "7,8,9", ""};
+  const TupleTexts e = {"8,E1", "9,E2", ",E3", "y,E4", "extra,E5", "5,E6"};
+  Relation ra = makeRelation("A", {{"k", "int"}, {"x", "t"}}, a);
+  Relation rb = makeRelation("B", {{"k", "int"}, {"y", "t"}}, b);
+  Relation rc = makeRelation("C", {{"z", "int"}, {"y", "t"}, {"t", "t"}}, c);
+  Relation rd = makeRelation("D", {{"p", "t"}, {"q", "t"}}, d);
+  Relation re = makeRelation("E", {{"q", "t"}, {"w", "t"}}, e);
+  Relation ab = naturalJoinStep(ra, rb, markSharedAttrs(ra, rb), testPool(), prepared);
+  Relation abc = naturalJoinStep(ab, rc, markSharedAttrs(ab, rc), testPool(), prepared);
+  Relation abcd = productStep(abc, rd, testPool(), prepared);
+  Relation abcde = naturalJoinStep(abcd, re, markSharedAttrs(abcd, re), testPool(), prepared);
+  // Nested loops over the rows as whole texts: k is field 0, y field 2,
+  // q field 6.
+  const auto join = [](const TupleTexts& left, const TupleTexts& right, int32_t at, int32_t key,
+                       std::vector<int32_t> appended) {
+    TupleTexts out;
+    for (const std::string& l : left) {
+      for (const std::string& r : right) {
+        if (Ertek(l, at) != Ertek(r, key)) continue;
+        std::string row = l;
+        for (int32_t field : appended) row += "," + std::string(Ertek(r, field));
+        out.push_back(row);
+      }
+    }
+    return out;
+  };
+  const TupleTexts abWant = join(a, b, 0, 0, {1});
+  const TupleTexts abcWant = join(abWant, c, 2, 1, {0, 2});
+  const TupleTexts abcdeWant = join(nestedProduct(abcWant, d), e, 6, 0, {1});
+  ASSERT_FALSE(abcdeWant.empty());
+  for (const PoolShape& shape : kShapes) {
+    WorkerPool pool(shape.threads, shape.morselBytes);
+    EXPECT_EQ(collectTuples(abc.tuples, pool), abcWant) << shape.threads << " threads";
+    EXPECT_EQ(collectTuples(abcde.tuples, pool), abcdeWant) << shape.threads << " threads";
+  }
+}
+
 TEST(Pipeline, PreparedStagesForgetWhatNoTupleStillPassesThrough) {
   PreparedStages joining;
   Relation ra = makeRelation("A", {{"k", "int"}}, {"1", "2"});
