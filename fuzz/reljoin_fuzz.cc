@@ -446,6 +446,7 @@ ProgramRun runProgram(const Shape& shape, const std::vector<std::string>& words)
   if (shape.newOutput) unlink(gFiles.output.c_str());
 
   std::vector<ProgramArgument> args;
+  args.reserve(words.size());
   for (const std::string& word : words) args.push_back({word, word});
 
   ProgramRun run;
