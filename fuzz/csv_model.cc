@@ -203,6 +203,11 @@ CsvModelRun runCsvModel(const std::vector<std::string>& files, char delimiter,
   run.csv = headerOf(names);
   for (const std::string& tuple : join.result.tuples) {
     const std::vector<std::string> values = valuesOf(tuple);
+    // One empty value would be an empty line, which is no record.
+    if (names.size() == 1 && values.front().empty()) {
+      run.csv += "\"\"\n";
+      continue;
+    }
     for (size_t i = 0; i < values.size(); ++i) {
       if (i > 0) run.csv += ',';
       appendField(values[i], run.csv);
