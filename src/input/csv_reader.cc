@@ -122,8 +122,9 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   }
 
   // In order: a piece counts only where the records before it end at its
-  // start; elsewhere the records are read here, up to the next piece that
-  // they meet.
+  // start, and where it read a record: one cut at its first, which runs far
+  // past it, is read here as elsewhere the records are, up to the next
+  // piece that they meet.
   RunList runs(text, owner);
   size_t pos = bodyBegin;
   size_t next = 0;
@@ -131,10 +132,11 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
     while (next < starts.size() && starts[next] < pos) ++next;
     CsvRecords own;
     CsvRecords* piece = &own;
-    if (next < starts.size() && starts[next] == pos) {
+    if (next < starts.size() && starts[next] == pos && pieces[next].reached > pos) {
       piece = &pieces[next];
     } else {
-      reader.read(pos, next < starts.size() ? starts[next] : end, end, own);
+      const size_t meets = next < starts.size() && starts[next] == pos ? next + 1 : next;
+      reader.read(pos, meets < starts.size() ? starts[meets] : end, end, own);
     }
     notes.records(piece->events, fields);
     result.quotedValues = result.quotedValues || piece->quotedValues;
