@@ -75,8 +75,8 @@ std::string csvHeader(const std::vector<attr>& attrs) {
     const std::string& name = attrs[i].name;
     std::string unique = name;
     if (!taken.insert(name).second) {
-      // No name that the reader makes holds a blank, so "a 2" is never
-      // another attribute's; the search only keeps names that do unique.
+      // No name of an input file holds a blank, but a CSV file's header
+      // may hold "a 2" itself: the search goes on to a count not taken.
       size_t& copy = copies.emplace(name, 1).first->second;
       do {
         unique = name + ' ' + std::to_string(++copy);
