@@ -92,7 +92,11 @@ bool JoinIndex::keyEqualsMany(TupleText text, const std::string_view* values) co
 // texts' starts.
 struct JoinIndex::Build {
   Build(const TupleRun& r, const Stretches& s, size_t p)
-      : run(r), stretches(s), n(s.total()), partitions(p), blocks(s.count() * p + 1, 0),
+      : run(r),
+        stretches(s),
+        n(s.total()),
+        partitions(p),
+        blocks(s.count() * p + 1, 0),
         base(p + 1, 0) {}
 
   const TupleRun& run;
@@ -313,17 +317,16 @@ void JoinIndex::buildPartition(Build& build, size_t p, Scratch& scratch) {
 }
 
 void JoinIndex::unlayPartition(Build& build, size_t p) {
-  // A partition's starts rise in the run's order: its entries, unmarked
-  // and sorted, are its texts again.
+  // Its entries, unmarked, are its starts: in another order than the
+  // run's, but each key's in the run's order, which is all that a layout
+  // keeps.
   if (!build.laidOut[p]) return;
   build.laidOut[p] = 0;
-  uint32_t* const first = &entries_[0] + build.base[p];
-  uint32_t* const last = &entries_[0] + build.base[p + 1];
-  for (uint32_t* e = first; e != last; ++e) *e &= ~kLast;
-  std::sort(first, last);
+  for (size_t i = build.base[p]; i < build.base[p + 1]; ++i) entries_[i] &= ~kLast;
 }
 
-uint32_t JoinIndex::hashAt(uint32_t start, size_t p, std::string_view* values) const {
+RELJOIN_ALWAYS_INLINE uint32_t JoinIndex::hashAt(uint32_t start, size_t p,
+                                                 std::string_view* values) const {
   uint32_t h;
   if (key_.size() == 1) {
     std::string_view value;

@@ -162,8 +162,7 @@ class JoinIndex {
   // sets build.full, and leaves the starts as they were, when the table
   // turns out too small.
   void buildPartition(Build& build, size_t p, Scratch& scratch);
-  // The starts of partition p back in the run's order, if its groups took
-  // their place.
+  // The starts of partition p back, if its groups took their place.
   void unlayPartition(Build& build, size_t p);
   // The hash of the key of the text at `start`, as the first pass made it,
   // within partition p.
