@@ -376,7 +376,7 @@ ModelRun runModel(std::string_view raw, const ModelLimits& limits) {
   readInput(reader, run, queryName);
   run.console = queryName + "\nHello World\n";
 
-  if (!Join(run, limits).evaluate()) {
+  if (!joinModelRelations(run, limits)) {
     run.tooBig = true;
     return run;
   }
@@ -393,4 +393,8 @@ ModelRun runModel(std::string_view raw, const ModelLimits& limits) {
   run.output = run.transcript + "\n" + run.resultBlock;
   run.csv = csvOf(run.result);
   return run;
+}
+
+bool joinModelRelations(ModelRun& run, const ModelLimits& limits) {
+  return Join(run, limits).evaluate();
 }

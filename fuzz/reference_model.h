@@ -59,4 +59,9 @@ struct ModelRun {
 // Runs the model over the raw input bytes (before line-end folding).
 ModelRun runModel(std::string_view raw, const ModelLimits& limits);
 
+// The model's join alone: combines the relations that run.queryList names,
+// left to right, into run.result, as runModel does (run.console and
+// run.diag get its trace and warnings too). False when a limit was reached.
+bool joinModelRelations(ModelRun& run, const ModelLimits& limits);
+
 #endif  // RELJOIN_FUZZ_REFERENCE_MODEL_H_

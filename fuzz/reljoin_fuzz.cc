@@ -1,20 +1,20 @@
 // libFuzzer target: runs the whole program, as `reljoin [OPTION] INPUT
-// OUTPUT` runs it, through its own entry (reljoinMain), and aborts, so that
-// libFuzzer keeps the input, when anything that must hold for every input
-// does not.
+// OUTPUT` and `reljoin --from-csv ... FILE... OUTPUT` run it, through its
+// own entry (reljoinMain), and aborts, so that libFuzzer keeps the input,
+// when anything that must hold for every input does not.
 //
 // The fuzzer's first two bytes choose how the program runs (Shape below):
-// the form of the output (the transcript, --result, --csv), the threads
-// (RELJOIN_THREADS, 1 to 8), the morsel size (1 to 64 bytes, which makes
-// the line scan's and the line folding's pieces tiny too), whether a
-// regular input is read rather than mapped, INPUT as a file or as "-"
-// (standard input, redirected from the file), OUTPUT as a file (new, or
-// replacing the last one) or as "-" (standard output, redirected to a
-// file), and whether RELJOIN_RESULT_OFFSET asks for the offset line. The
-// rest is the input file. The files are in a folder of their own on a
+// the form of the output (the transcript, --result, --csv) or --from-csv
+// (below), the threads (RELJOIN_THREADS, 1 to 8), the morsel size (1 to 64
+// bytes, which makes the line scan's and the line folding's pieces tiny
+// too), whether a regular input is read rather than mapped, INPUT as a file
+// or as "-" (standard input, redirected from the file), OUTPUT as a file
+// (new, or replacing the last one) or as "-" (standard output, redirected
+// to a file), and whether RELJOIN_RESULT_OFFSET asks for the offset line.
+// The rest is the input file. The files are in a folder of their own on a
 // tmpfs (/dev/shm, else TMPDIR, else /tmp), so no input costs a disk write.
 //
-// Checked on every input:
+// Checked on every input of the other forms:
 //   - the exit status is 0;
 //   - the output file (or standard output) equals, byte for byte, the form
 //     that the plain second rendering of the rules (reference_model.h)
@@ -38,16 +38,38 @@
 //   - the warnings are lines `reljoin: NAME:LINE: warning: ...` in line
 //     order, a bounded number of them, and name every query entry that the
 //     model finds no block for.
+//
+// The --from-csv form, `reljoin --from-csv [--delimiter C] FILE... OUTPUT`,
+// takes a third byte: the delimiter (',' by default, ';', "\t" or a tab
+// itself), how the rest is split into one to three FILEs (at each byte 0x1C,
+// or by lengths that its first bytes give), which FILE is "-" where INPUT
+// is, and --csv as well. Its model is csv_model.h: a plain CSV reader, the
+// model's join, a plain CSV writer. Checked on every input:
+//   - the exit status is 0, standard output is empty where OUTPUT is a file;
+//   - OUTPUT equals, byte for byte, the model's CSV; so does the output of
+//     the same files joined in memory on one thread (runCsvPhases);
+//   - standard error holds the warnings of that run in memory, and then the
+//     offset line where it was asked for;
+//   - the warnings are lines `reljoin: FILE:LINE: warning: ...` at a line of
+//     that FILE, a bounded number of them; those about the files' faults
+//     come in file and line order, and tell of each kind of fault that the
+//     model finds in a file (fewer or more fields, an unclosed or stray
+//     quote, a repeated or empty name, no header), and of no other.
+//
 // Together with the sanitizers this also catches crashes, leaks, undefined
 // behaviour, and (through -timeout and -rss_limit_mb) hangs and runaway
 // memory.
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -61,6 +83,8 @@
 #include <unistd.h>
 
 #include "console_texts.h"
+#include "csv_model.h"
+#include "csv_run.h"
 #include "input/input_text.h"
 #include "input/prepare_input.h"
 #include "output/output_stream.h"
@@ -132,17 +156,38 @@ size_t fieldCount(std::string_view tuple) {
 struct FormChoice {
   const char* option;  // nullptr: none, the transcript
   OutputForm form;
+  bool readsCsv = false;  // --from-csv: the input is CSV files
 };
 
 // The forms that the first byte's low two bits choose among, the value
-// taken modulo their number. A form that reads another kind of input (a
-// CSV reader) takes its place at the end, with the model's reading of it.
+// taken modulo their number. The last reads CSV files: a form that reads
+// another kind of input takes its place at the end, with the model's
+// reading of it.
 const FormChoice kForms[] = {
     {nullptr, OutputForm::kTranscript},
     {"--result", OutputForm::kResultBlock},
     {"--csv", OutputForm::kCsv},
+    {"--from-csv", OutputForm::kCsv, true},
 };
 constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
+
+// The delimiters of the --from-csv form, and how the command line gives them.
+struct DelimiterChoice {
+  char delimiter;
+  std::vector<std::string> words;
+};
+
+const DelimiterChoice kDelimiters[] = {
+    {',', {}},
+    {';', {"--delimiter", ";"}},
+    {'\t', {"--delimiter", "\\t"}},
+    {'\t', {"--delimiter=\t"}},
+};
+
+// The byte between two files of the --from-csv form, where the files are
+// split at a separator: ASCII's file separator.
+constexpr char kFileSeparator = '\x1c';
+constexpr size_t kMostCsvFiles = 3;
 
 struct Shape {
   const FormChoice* form = &kForms[0];
@@ -153,14 +198,24 @@ struct Shape {
   bool outputStdout = false;
   bool newOutput = false;   // no output file before the run
   bool offsetLine = false;  // RELJOIN_RESULT_OFFSET=1
+  // The --from-csv form's own choices.
+  const DelimiterChoice* delimiter = &kDelimiters[0];
+  bool splitByLengths = false;  // else at each kFileSeparator
+  size_t files = 1;             // the files, where split by lengths
+  size_t stdinFile = 0;         // which file is "-" where INPUT is "-", modulo their number
+  bool csvOption = false;       // --csv as well, which changes nothing
 };
 
 // Byte 0: bits 0-1 the form, 2-4 the threads less one, 5 read, 6 INPUT
 // "-", 7 OUTPUT "-". Byte 1: bits 0-5 the morsel size less one, 6 the
-// offset line, 7 a new output file. A missing byte counts as 0.
+// offset line, 7 a new output file. For --from-csv, byte 2 as well: bits
+// 0-1 the delimiter (kDelimiters), 2 the split by lengths, 3-4 the files
+// less one (modulo 3) for that split, 5-6 the file that is "-" where INPUT
+// is, 7 --csv. A missing byte counts as 0.
 Shape shapeOf(const uint8_t* data, size_t size) {
   const unsigned a = size > 0 ? data[0] : 0;
   const unsigned b = size > 1 ? data[1] : 0;
+  const unsigned c = size > 2 ? data[2] : 0;
   Shape s;
   s.form = &kForms[(a & 3u) % kFormCount];
   s.threads = static_cast<int>((a >> 2) & 7u) + 1;
@@ -170,8 +225,18 @@ Shape shapeOf(const uint8_t* data, size_t size) {
   s.morselBytes = (b & 63u) + 1;
   s.offsetLine = (b & 0x40u) != 0;
   s.newOutput = (b & 0x80u) != 0;
+  if (s.form->readsCsv) {
+    s.delimiter = &kDelimiters[c & 3u];
+    s.splitByLengths = (c & 4u) != 0;
+    s.files = ((c >> 3) & 3u) % kMostCsvFiles + 1;
+    s.stdinFile = (c >> 5) & 3u;
+    s.csvOption = (c & 0x80u) != 0;
+  }
   return s;
 }
+
+// The shape's bytes: two, or three for --from-csv.
+size_t shapeBytes(const Shape& s) { return s.form->readsCsv ? 3 : 2; }
 
 std::string describe(const Shape& s) {
   return std::string(s.form->option != nullptr ? s.form->option : "(transcript)") +
@@ -181,7 +246,14 @@ std::string describe(const Shape& s) {
          (s.outputStdout ? ", OUTPUT -"
           : s.newOutput  ? ", OUTPUT new file"
                          : ", OUTPUT file") +
-         (s.offsetLine ? ", RELJOIN_RESULT_OFFSET=1" : "");
+         (s.offsetLine ? ", RELJOIN_RESULT_OFFSET=1" : "") +
+         (!s.form->readsCsv  ? ""
+          : s.splitByLengths ? ", " + std::to_string(s.files) + " files split by lengths"
+                             : std::string(", files split at \\x1c")) +
+         (s.form->readsCsv && !s.delimiter->words.empty()
+              ? ", delimiter '" + printable(std::string(1, s.delimiter->delimiter)) + "'"
+              : "") +
+         (s.csvOption ? ", --csv" : "");
 }
 
 // ---------------------------------------------------------------------------
@@ -351,7 +423,8 @@ struct ProgramRun {
   std::string diag;        // standard error
 };
 
-ProgramRun runProgram(const Shape& shape) {
+// Runs the program on `words`, its command line.
+ProgramRun runProgram(const Shape& shape, const std::vector<std::string>& words) {
   TestKnobs knobs;
   knobs.morselBytes = shape.morselBytes;
   knobs.readInput = shape.readInput;
@@ -373,11 +446,8 @@ ProgramRun runProgram(const Shape& shape) {
   if (shape.newOutput) unlink(gFiles.output.c_str());
 
   std::vector<ProgramArgument> args;
-  if (shape.form->option != nullptr) args.push_back({shape.form->option, shape.form->option});
-  const std::string in = shape.inputStdin ? "-" : gFiles.input;
-  const std::string out = shape.outputStdout ? "-" : gFiles.output;
-  args.push_back({in, in});
-  args.push_back({out, out});
+  args.reserve(words.size());
+  for (const std::string& word : words) args.push_back({word, word});
 
   ProgramRun run;
   std::stringbuf diag;
@@ -523,25 +593,40 @@ bool everyInputTupleFits(const ModelRun& model) {
   return true;
 }
 
+// The pool of the runs in memory: one thread, the program's own morsels.
+WorkerPool& oneThread() {
+  static WorkerPool pool(1);
+  return pool;
+}
+
+// One stream for all runs in memory: its 1 MB buffer, made anew for every
+// input, would cost more than the run itself. Each run ends with
+// everything handed over, so nothing carries from one input to the next.
+struct MemoryOutput {
+  StringFile file;
+  OutputStream outf{file};
+};
+
+MemoryOutput& memoryOutput() {
+  static MemoryOutput output;
+  output.file.contents.clear();
+  return output;
+}
+
 // Runs the phases on `raw` in memory on one thread with the program's own
 // morsels, checks what needs the reader's own view of the input, and gives
 // the warnings.
 std::string runInMemory(std::string_view raw, const ModelRun& model, const std::string& name) {
-  static WorkerPool oneThread(1);
-  InputText inpf = prepareInput(raw, oneThread);
+  InputText inpf = prepareInput(raw, oneThread());
   const std::string bytes(inpf.text());
   checkEqual(model.folded, bytes, "CR LF folding");
 
-  // One stream for all runs: its 1 MB buffer, made anew for every input,
-  // would cost more than the run itself. Each run ends with everything
-  // handed over, so nothing carries from one input to the next.
-  static StringFile file;
-  static OutputStream outf(file);
-  file.contents.clear();
-  const std::string& written = file.contents;
+  MemoryOutput& memory = memoryOutput();
+  OutputStream& outf = memory.outf;
+  const std::string& written = memory.file.contents;
   std::ostringstream console;
   std::ostringstream diag;
-  runPhases(inpf, name, outf, console, diag, oneThread);
+  runPhases(inpf, name, outf, console, diag, oneThread());
   outf.flush();
   check(outf.status().ok(), "every write succeeds");
 
@@ -602,14 +687,219 @@ const std::string& expectedOutput(const ModelRun& model, OutputForm form) {
   return model.output;
 }
 
+// ---------------------------------------------------------------------------
+// The --from-csv form: the input is up to three CSV files.
+
+// The files that `rest` holds: split at each kFileSeparator (the last file
+// takes any further ones), or, by lengths, the first shape.files - 1 bytes
+// giving the sizes of all files but the last, which takes what is left.
+std::vector<std::string> csvFilesOf(const Shape& shape, std::string_view rest) {
+  std::vector<std::string> files;
+  if (!shape.splitByLengths) {
+    while (files.size() + 1 < kMostCsvFiles) {
+      const size_t at = rest.find(kFileSeparator);
+      if (at == std::string_view::npos) break;
+      files.emplace_back(rest.substr(0, at));
+      rest.remove_prefix(at + 1);
+    }
+    files.emplace_back(rest);
+    return files;
+  }
+  const size_t counts = std::min(shape.files - 1, rest.size());
+  const std::string_view lengths = rest.substr(0, counts);
+  rest.remove_prefix(counts);
+  for (size_t i = 0; i + 1 < shape.files; ++i) {
+    const size_t length = i < lengths.size() ? static_cast<unsigned char>(lengths[i]) : 0;
+    files.emplace_back(rest.substr(0, length));
+    rest.remove_prefix(std::min(length, rest.size()));
+  }
+  files.emplace_back(rest);
+  return files;
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      close(fd) != 0) {
+    std::abort();
+  }
+}
+
+// Which fault of a file's a warning's text tells of, by its fixed words
+// (the input's own bytes stand in quotes between them); kCount for none of
+// them: a counting line, a warning about a step.
+CsvNote noteOf(const std::string& text) {
+  auto starts = [&](const char* s) { return text.compare(0, std::strlen(s), s) == 0; };
+  auto ends = [&](const char* s) { return endsWith(text, s); };
+  if (starts("the file holds no header, so ")) return CsvNote::kEmptyFile;
+  if (starts("the quote that opens a field of ") &&
+      ends(" here is never closed, so reljoin reads the rest of the file as that field's value; "
+           "end the field with '\"' (and write a quote inside it as '\"\"')")) {
+    return CsvNote::kUnclosedQuote;
+  }
+  if (starts("record '") &&
+      ends("; reljoin reads the missing fields as empty; write one field for each attribute")) {
+    return CsvNote::kFewerFields;
+  }
+  if (starts("record '") && ends("; write one field for each attribute, in quotes where a value "
+                                 "holds the delimiter")) {
+    return CsvNote::kMoreFields;
+  }
+  // Both kinds of stray quote share one group of warnings, and so one note.
+  if (starts("field '") &&
+      (ends(" holds a quote but does not begin with one, so reljoin keeps the quote as a byte of "
+            "the value; to quote a field, put all of it in quotes and double each quote inside "
+            "it") ||
+       ends(" goes on after its closing quote, so reljoin keeps the text after the quote as more "
+            "of the value; put all of the field in quotes and double each quote inside it"))) {
+    return CsvNote::kQuoteInField;
+  }
+  if (starts("field ") && ends(" is empty, so its attribute has the empty name, which a join "
+                               "matches with the empty name of another file; name every column")) {
+    return CsvNote::kEmptyName;
+  }
+  if (starts("attribute '") && ends("; give each attribute its own name")) {
+    return CsvNote::kRepeatedName;
+  }
+  return CsvNote::kCount;
+}
+
+const char* const kNoteNames[] = {"fewer fields", "more fields",   "unclosed quote", "stray quote",
+                                  "stray quote",  "repeated name", "empty name",     "empty file"};
+
+// The warnings of a --from-csv run: lines `reljoin: FILE:LINE: warning: `
+// at a line of one of `paths`, a bounded number of them; those about the
+// files' faults come in file order and line order, and tell of each fault
+// that the model finds in a file, and of no other.
+void checkCsvWarnings(const CsvModelRun& model, const std::string& diag,
+                      const std::vector<std::string>& paths) {
+  constexpr size_t kNotes = static_cast<size_t>(CsvNote::kCount);
+  std::vector<std::array<bool, kNotes>> told(paths.size());
+  size_t lines = 0;
+  size_t lastFile = 0;
+  size_t lastLine = 0;
+  for (size_t at = 0; at < diag.size();) {
+    const size_t end = diag.find('\n', at);
+    check(end != std::string::npos, "every warning ends with a line feed");
+    const std::string line = diag.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+    size_t file = 0;
+    std::string prefix;
+    for (; file < paths.size(); ++file) {
+      prefix = "reljoin: " + paths[file] + ":";
+      if (line.compare(0, prefix.size(), prefix) == 0) break;
+    }
+    check(file < paths.size(), "a warning starts with the place in a FILE", printable(line));
+    size_t digits = prefix.size();
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    check(digits > prefix.size() && digits - prefix.size() < 10 &&
+              line.compare(digits, 11, ": warning: ") == 0,
+          "a warning has a line number", printable(line));
+    const size_t number = std::stoul(line.substr(prefix.size(), digits - prefix.size()));
+    check(number >= 1 && number <= model.files[file].lines, "a warning's line is in its FILE",
+          printable(line));
+    const CsvNote note = noteOf(line.substr(digits + 11));
+    if (note == CsvNote::kCount) continue;
+    told[file][static_cast<size_t>(note)] = true;
+    check(file > lastFile || (file == lastFile && number >= lastLine),
+          "the warnings about the files come in file order and line order", printable(line));
+    lastFile = file;
+    lastLine = number;
+  }
+  check(lines <= 200, "warnings are bounded", std::to_string(lines) + " lines");
+  for (size_t f = 0; f < paths.size(); ++f) {
+    std::array<bool, kNotes> found = model.files[f].notes;
+    found[static_cast<size_t>(CsvNote::kQuoteInField)] =
+        found[static_cast<size_t>(CsvNote::kQuoteInField)] ||
+        found[static_cast<size_t>(CsvNote::kTextAfterQuote)];
+    found[static_cast<size_t>(CsvNote::kTextAfterQuote)] = false;
+    for (size_t n = 0; n < kNotes; ++n) {
+      if (found[n] != told[f][n]) {
+        broken(found[n] ? "a warning tells of each fault that a file has"
+                        : "a warning tells only of faults that a file has",
+               std::string(kNoteNames[n]) + " in file " + std::to_string(f) +
+                   "; standard error:\n" + printable(diag));
+      }
+    }
+  }
+}
+
+// Runs the --from-csv phases on `files` in memory on one thread with the
+// program's own morsels, checks the output and the warnings, and gives the
+// warnings.
+std::string runCsvInMemory(const std::vector<std::string>& files,
+                           const std::vector<std::string>& paths, char delimiter,
+                           const CsvModelRun& model) {
+  std::vector<CsvInput> inputs;
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto bytes = std::make_shared<const std::string>(files[i]);
+    inputs.push_back({paths[i], relationNameOf(paths[i]), bytes, *bytes});
+  }
+  MemoryOutput& memory = memoryOutput();
+  std::ostringstream diag;
+  runCsvPhases(inputs, delimiter, memory.outf, diag, oneThread());
+  memory.outf.flush();
+  check(memory.outf.status().ok(), "every write succeeds");
+  checkEqual(model.csv, memory.file.contents, "CSV output in memory");
+  checkCsvWarnings(model, diag.str(), paths);
+  return diag.str();
+}
+
+void runCsvForm(const Shape& shape, std::string_view rest) {
+  const std::vector<std::string> files = csvFilesOf(shape, rest);
+  const char delimiter = shape.delimiter->delimiter;
+  const CsvModelRun model = runCsvModel(files, delimiter, ModelLimits());
+  if (model.tooBig) return;
+  const size_t stdinFile = shape.inputStdin ? shape.stdinFile % files.size() : files.size();
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < files.size(); ++i) {
+    paths.push_back(i == stdinFile ? "-" : gFiles.folder + "/" + char('a' + i) + ".csv");
+  }
+  gShapeText = describe(shape);
+  for (size_t i = 0; i < files.size(); ++i) {
+    gShapeText += (i == 0 ? "; files of " : ", ") + std::to_string(files[i].size()) + " bytes" +
+                  (i == stdinFile ? " (-)" : "");
+  }
+  const std::string warnings = runCsvInMemory(files, paths, delimiter, model);
+
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i == stdinFile) {
+      writeInput(files[i]);
+    } else {
+      writeFile(paths[i], files[i]);
+    }
+  }
+  const std::string outputName = shape.outputStdout ? "-" : gFiles.output;
+  std::vector<std::string> words = {"--from-csv"};
+  words.insert(words.end(), shape.delimiter->words.begin(), shape.delimiter->words.end());
+  if (shape.csvOption) words.emplace_back("--csv");
+  words.insert(words.end(), paths.begin(), paths.end());
+  words.push_back(outputName);
+  const ProgramRun run = runProgram(shape, words);
+  check(run.status == 0, "the run ends with status 0",
+        "status " + std::to_string(run.status) + "; standard error:\n" + printable(run.diag));
+  checkEqual(model.csv, run.output, "output file");
+  checkEqual("", run.consoleOut, "console");
+  std::string diag = warnings;
+  if (shape.offsetLine) {
+    diag += "reljoin: result block at byte 0 of output file '" + outputName + "'\n";
+  }
+  checkEqual(diag, run.diag, "standard error");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (setUp(), true);
   static_cast<void>(ready);
   const Shape shape = shapeOf(data, size);
-  const size_t skipped = size < 2 ? size : 2;
+  const size_t skipped = std::min(size, shapeBytes(shape));
   const std::string_view raw(reinterpret_cast<const char*>(data) + skipped, size - skipped);
+  if (shape.form->readsCsv) {
+    runCsvForm(shape, raw);
+    return 0;
+  }
   const ModelRun model = runModel(raw, ModelLimits());
   if (model.tooBig) return 0;
   gShapeText = describe(shape);
@@ -619,7 +909,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string warnings = runInMemory(raw, model, inputName);
 
   writeInput(raw);
-  const ProgramRun run = runProgram(shape);
+  std::vector<std::string> words;
+  if (shape.form->option != nullptr) words.emplace_back(shape.form->option);
+  words.push_back(inputName);
+  words.push_back(outputName);
+  const ProgramRun run = runProgram(shape, words);
   check(run.status == 0, "the run ends with status 0",
         "status " + std::to_string(run.status) + "; standard error:\n" + printable(run.diag));
   checkEqual(expectedOutput(model, shape.form->form), run.output, "output file");

@@ -7,11 +7,12 @@
 # RELJOIN_FUZZ_SANITIZERS=OFF fuzzes without ASan and UBSan.
 #
 # The first two bytes of a fuzz input choose how the program runs (its
-# form, threads, morsels, files: fuzz/reljoin_fuzz.cc), the rest is the
-# input file. The corpus accumulates: fuzz/corpus/ is kept in the
+# form, threads, morsels, files: fuzz/reljoin_fuzz.cc; a third one for
+# --from-csv), the rest is the input file, or the CSV files. The corpus accumulates: fuzz/corpus/ is kept in the
 # repository, so each run starts where the last committed one stopped. The
 # fuzzer starts from it, from the seeds (examples/*/input.txt and every
-# tests/e2e/cases/*/input, each behind a few choices of those bytes) and
+# tests/e2e/cases/*/input, each behind a few choices of those bytes, and the
+# files of every --from-csv case) and
 # from fuzz/regressions/ (inputs that once broke something), and writes what
 # it finds to build-fuzz/fuzz-corpus/. After a run without failure, all of
 # that is minimized with -merge=1 (the fewest inputs that keep all the
@@ -55,6 +56,21 @@ for f in examples/*/input.txt; do
 done
 for f in tests/e2e/cases/*/input; do
   if [ -f "$f" ]; then seed "$f" "case-$(basename "$(dirname "$f")")"; fi
+done
+# The files of each --from-csv case, joined by the byte that the target
+# splits them at (\034), behind the choices of --from-csv with its default
+# delimiter: on one thread; on 8 threads with morsels of 1 byte.
+csv_shapes=('\003\077\000' '\037\000\000')
+for d in tests/e2e/cases/from-csv-*/files; do
+  [ -d "$d" ] || continue
+  for i in "${!csv_shapes[@]}"; do
+    # shellcheck disable=SC2059
+    { printf "${csv_shapes[$i]}"; first=1; for f in "$d"/*; do
+        if [ "$first" -eq 0 ]; then printf '\034'; fi
+        first=0
+        cat "$f"
+      done; } >"$seeds/case-$(basename "$(dirname "$d")")-csv-$i"
+  done
 done
 regressions=()
 if [ -d fuzz/regressions ] && [ -n "$(ls -A fuzz/regressions)" ]; then

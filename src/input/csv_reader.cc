@@ -100,7 +100,7 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
 
   CsvRecords header;
   CsvRecordReader(records, delimiter, 0).read(begin, begin + 1, end, header);
-  notes.records(header.events, 0);
+  notes.records(header, 0);
   relation.attrs = namesOf(header);
   notes.header(relation.attrs, begin);
   const size_t fields = relation.attrs.size();
@@ -157,7 +157,7 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
       reader.read(pos, after < starts.size() ? starts[after] : end, end, own);
     }
     stoppedShort = piece != &own && piece->cut;
-    notes.records(piece->events, fields);
+    notes.records(*piece, fields);
     result.quotedValues = result.quotedValues || piece->quotedValues;
     runs.take(*piece);
     pos = piece->reached;

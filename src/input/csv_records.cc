@@ -141,7 +141,48 @@ size_t CsvRecordReader::cleanRecord(size_t at, size_t limit) const {
   return limit == text_.size() && commas + 1 == fields_ ? limit : 0;
 }
 
+CsvEventGroup groupOf(CsvEvent::Kind kind) {
+  switch (kind) {
+    case CsvEvent::kFewerFields:
+      return kFewerGroup;
+    case CsvEvent::kMoreFields:
+      return kMoreGroup;
+    case CsvEvent::kUnclosedQuote:
+      return kUnclosedGroup;
+    case CsvEvent::kQuoteInField:
+    case CsvEvent::kTextAfterQuote:
+      break;
+  }
+  return kQuoteGroup;
+}
+
+void CsvRecords::keepFirstEvents() {
+  std::array<size_t, kGroups> kept{};
+  size_t to = 0;
+  for (const CsvEvent& e : events) {
+    const CsvEventGroup g = groupOf(e.kind);
+    if (kept[g] < kKeptPerGroup) {
+      ++kept[g];
+      events[to++] = e;
+      continue;
+    }
+    CsvOmitted& o = omitted[g];
+    if (o.count == 0) {
+      o.firstPos = e.pos;
+      o.minDetail = o.maxDetail = e.detail;
+    }
+    ++o.count;
+    o.minDetail = std::min(o.minDetail, e.detail);
+    o.maxDetail = std::max(o.maxDetail, e.detail);
+  }
+  events.resize(to);
+}
+
 size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) const {
+  // Only events of whole records are moved, since those of this one go if
+  // it does not end by the limit.
+  constexpr size_t kEventsBeforeKeeping = 256;
+  if (out.events.size() >= kEventsBeforeKeeping) out.keepFirstEvents();
   const char* const data = text_.data();
   const bool textEnds = limit == text_.size();
   ByteBuffer& buffer = out.buffer;
@@ -350,4 +391,8 @@ void CsvRecordReader::read(size_t begin, size_t stop, size_t limit, CsvRecords& 
   flushClean(true);
   closeCopied();
   out.reached = pos;
+  // The events left are all of whole records: those past the first few
+  // of their group are counted with the rest, so that every event held
+  // one by one comes before every counted one.
+  out.keepFirstEvents();
 }

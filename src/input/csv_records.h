@@ -42,14 +42,39 @@ struct CsvPart {
   size_t count;
 };
 
+// The warnings' groups that events fall in: the two quotes out of place
+// are one group.
+enum CsvEventGroup : uint8_t { kFewerGroup, kMoreGroup, kUnclosedGroup, kQuoteGroup, kGroups };
+CsvEventGroup groupOf(CsvEvent::Kind kind);
+
+// Events of one group that a read no longer holds one by one: a group
+// shows only its first few warnings, so a file of a million faulty records
+// keeps the first few of each group and counts the rest.
+struct CsvOmitted {
+  size_t count = 0;
+  size_t firstPos = 0;
+  size_t minDetail = 0;
+  size_t maxDetail = 0;
+};
+
 // What one read of records gives.
 struct CsvRecords {
+  // Events kept one by one per group; the rest are counted.
+  static constexpr size_t kKeptPerGroup = 3;
+
   size_t reached = 0;         // where the record after the last one read starts
   bool cut = false;           // stopped at `reached`, before a record that ran past the limit
   bool quotedValues = false;  // a decoded value holds '"', CR or an escape
   std::vector<CsvPart> parts;
   ByteBuffer buffer;  // the decoded texts, each followed by a line feed
+  // In file order: the first kKeptPerGroup of each group; `omitted`
+  // counts what comes after them.
   std::vector<CsvEvent> events;
+  std::array<CsvOmitted, kGroups> omitted{};
+
+  // Moves the events past the first kKeptPerGroup of their group into
+  // `omitted`, so that the memory they take stays bounded.
+  void keepFirstEvents();
 };
 
 class CsvRecordReader {

@@ -62,7 +62,38 @@ void CsvWarnings::header(const std::vector<attr>& attrs, size_t at) {
   }
 }
 
-void CsvWarnings::records(const std::vector<CsvEvent>& events, size_t fields) {
+namespace {
+
+WarningKind kindOf(CsvEventGroup group) {
+  switch (group) {
+    case kFewerGroup:
+      return WarningKind::kFewerFields;
+    case kMoreGroup:
+      return WarningKind::kMoreFields;
+    case kUnclosedGroup:
+      return WarningKind::kUnclosedQuote;
+    case kQuoteGroup:
+    case kGroups:
+      break;
+  }
+  return WarningKind::kStrayQuote;
+}
+
+}  // namespace
+
+void CsvWarnings::records(const CsvRecords& read, size_t fields) {
+  eventsOf(read.events, fields);
+  for (size_t g = 0; g < kGroups; ++g) {
+    const CsvOmitted& o = read.omitted[g];
+    if (o.count == 0) continue;
+    const CsvEventGroup group = static_cast<CsvEventGroup>(g);
+    const bool aboutFields = group == kFewerGroup || group == kMoreGroup;
+    warnings_.addCounted(warnings_.group(kindOf(group), 0, relation_, aboutFields ? fields : 0),
+                         o.count, o.firstPos, o.minDetail, o.maxDetail);
+  }
+}
+
+void CsvWarnings::eventsOf(const std::vector<CsvEvent>& events, size_t fields) {
   for (const CsvEvent& e : events) {
     const std::string_view bytes = text_.substr(e.from, e.to - e.from);
     switch (e.kind) {

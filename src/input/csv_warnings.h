@@ -22,11 +22,13 @@ class CsvWarnings {
   // Once the header, at `at`, is read: names that stand twice, and empty
   // names.
   void header(const std::vector<attr>& attrs, size_t at);
-  // The events of reading the records, in file order; `fields` is the
-  // header's field count.
-  void records(const std::vector<CsvEvent>& events, size_t fields);
+  // The events of one read of records, after those of the reads before it
+  // in file order; `fields` is the header's field count.
+  void records(const CsvRecords& read, size_t fields);
 
  private:
+  void eventsOf(const std::vector<CsvEvent>& events, size_t fields);
+
   std::string_view text_;
   std::string_view relation_;
   InputWarnings& warnings_;

@@ -147,6 +147,20 @@ bool InputWarnings::admit(Group g, size_t pos, size_t detail) {
   return false;
 }
 
+void InputWarnings::addCounted(Group g, size_t count, size_t firstPos, size_t minDetail,
+                               size_t maxDetail) {
+  if (count == 0) return;
+  GroupData& data = groups_[g];
+  if (data.omitted == 0) {
+    data.firstOmitted = firstPos;
+    data.minDetail = minDetail;
+    data.maxDetail = maxDetail;
+  }
+  data.omitted += count;
+  data.minDetail = std::min(data.minDetail, minDetail);
+  data.maxDetail = std::max(data.maxDetail, maxDetail);
+}
+
 WarningText InputWarnings::countingLine(const GroupData& group) {
   WarningText text;
   text << "and " << group.omitted << " more ";

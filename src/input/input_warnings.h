@@ -106,6 +106,11 @@ class InputWarnings {
     add(group(kind, scope, relation), pos, 0, describe);
   }
 
+  // `count` warnings of group `g` that come after its first
+  // kShownPerGroup, the first at byte `firstPos`, their details from
+  // `minDetail` to `maxDetail`: counted as add() would count them.
+  void addCounted(Group g, size_t count, size_t firstPos, size_t minDetail, size_t maxDetail);
+
   bool empty() const { return shown_.empty() && groups_.empty(); }
 
   // Writes every warning as `reljoin: NAME:LINE: warning: TEXT`, in the

@@ -28,11 +28,38 @@ void writeResult(Relation& result, OutputStream& outf, WorkerPool& pool,
   // nothing beyond the block's copy.
   const bool rewrite = form == OutputForm::kCsv && values != CsvValues::kPlain;
   const bool escaped = values == CsvValues::kEscaped;
-  writeRows(result.tuples, prepared, pool, [&outf, rewrite, escaped](std::string_view rows) {
+  auto put = [&outf, rewrite, escaped](std::string_view rows) {
     if (rewrite) {
       writeCsvRows(rows, outf, escaped);
     } else {
       outf.write(rows);
+    }
+  };
+  // A record of one empty value, which a result of one attribute read from
+  // CSV may have, would be an empty line: readers skip it, and last in a
+  // file it is no record. It goes out as "", as the header does.
+  const bool oneColumn = form == OutputForm::kCsv && result.attrs.size() == 1;
+  bool rowStart = true;  // the next byte of the rows begins a row
+  writeRows(result.tuples, prepared, pool, [&](std::string_view rows) {
+    if (oneColumn) {
+      size_t from = 0;
+      for (size_t p = 0; p < rows.size();) {
+        const size_t lineFeed = rows.find('\n', p);
+        if (lineFeed == std::string_view::npos) {
+          rowStart = false;
+          break;
+        }
+        if (lineFeed == p && rowStart) {
+          put(rows.substr(from, p - from));
+          outf.write("\"\"");
+          from = p;
+        }
+        rowStart = true;
+        p = lineFeed + 1;
+      }
+      put(rows.substr(from));
+    } else {
+      put(rows);
     }
     progressRows(rows);
   });

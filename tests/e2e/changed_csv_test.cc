@@ -50,11 +50,18 @@ TEST_P(ChangedCsvTest, StopsWithStatusTwoNamingTheFile) {
     ASSERT_GT(helper, 0);
     RunSetup setup;
     setup.killAfterMs = 60000;
+    // Morsels of the program's own size: with a few bytes each, a run of
+    // so many rows would take minutes.
     const std::vector<std::string> args = {
-        threads,         std::string("RELJOIN_TEST_STEP_GATE=") + GetParam() + ":gate",
-        fault::kProgram, "--from-csv",
-        "left.csv",      "right.csv",
-        "output.csv"};
+        threads,
+        "RELJOIN_TEST_MORSEL_BYTES=0",
+        std::string("RELJOIN_TEST_STEP_GATE=") + GetParam() + ":gate",
+        fault::kProgram,
+        "--from-csv",
+        "left.csv",
+        "right.csv",
+        "output.csv",
+    };
     ProgramRun run = runProgram("/usr/bin/env", args, dir.path(), setup);
     int helperStatus = -1;
     waitpid(helper, &helperStatus, 0);

@@ -123,4 +123,35 @@ TEST(Threads, SameCsvForEveryCount) {
   EXPECT_EQ(std::count(reference.begin(), reference.end(), '\n'), 4001);
 }
 
+// A --from-csv file whose first record after the header runs on far past
+// the piece that it starts (a quoted field of many lines, or one never
+// closed, after a stray quote that makes the line starts inside it look
+// like record starts): every thread count reads it whole, as one thread
+// does, within a bound that only a run which makes no progress reaches.
+TEST(Threads, FromCsvReadsARecordLongerThanItsPieceAtTheFirst) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + ",\n";
+  for (const std::string& file : {"k,v\n1\"x,\"" + lines + "\"\n2,b\n", "k,v\n1\"x,\"" + lines}) {
+    WorkDir dir;
+    writeFile(dir / "in.csv", file);
+    std::string reference;
+    for (const char* threads : {"RELJOIN_THREADS=1", "RELJOIN_THREADS=2", "RELJOIN_THREADS=7"}) {
+      for (const char* morsel : {"RELJOIN_TEST_MORSEL_BYTES=1", "RELJOIN_TEST_MORSEL_BYTES=3"}) {
+        SCOPED_TRACE(std::string(threads) + " " + morsel);
+        RunSetup setup;
+        setup.killAfterMs = 60000;
+        const ProgramRun run = runProgram(
+            "/usr/bin/env", {threads, morsel, fault::kProgram, "--from-csv", "in.csv", "out.csv"},
+            dir.path(), setup);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string output;
+        ASSERT_TRUE(readFile(dir / "out.csv", output));
+        if (reference.empty()) reference = output;
+        EXPECT_TRUE(output == reference) << "the output file differs";
+      }
+    }
+    EXPECT_EQ(reference.rfind("k,v\n\"1\"\"x\",\"line 0,\nline 1,\n", 0), 0u);
+  }
+}
+
 }  // namespace

@@ -289,6 +289,27 @@ TEST(CsvReader, TheSameAtEveryThreadCountAndPieceSize) {
   }
 }
 
+// A file of many faulty records: one read holds only the first few events
+// of each group and counts the rest, and the warnings say the same as when
+// many small reads each hold all of theirs.
+TEST(CsvReader, ManyFaultsCountAsFewFaults) {
+  std::string text = "a,b,c\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += std::to_string(i) + (i % 3 == 0 ? ",x\"y,z\n" : i % 3 == 1 ? ",short\n" : ",1,2,3\n");
+  }
+  WorkerPool one(1);
+  const Read want = readCsv(text, ',', one);
+  EXPECT_NE(want.warnings.find("and 997 more records of 'R' with 2 fields instead of 3"),
+            std::string::npos)
+      << want.warnings;
+  for (size_t morsel : {1, 7}) {
+    WorkerPool pool(7, morsel);
+    const Read got = readCsv(text, ',', pool);
+    EXPECT_EQ(got.tuples, want.tuples);
+    EXPECT_EQ(got.warnings, want.warnings);
+  }
+}
+
 // A quote in an unquoted field turns every later guess of a record start
 // into a line inside quotes: the reader must find the records all the same.
 TEST(CsvReader, AStrayQuoteMisleadsNoPiece) {
