@@ -84,64 +84,28 @@ bool JoinIndex::keyEqualsMany(TupleText text, const std::string_view* values) co
   return true;
 }
 
-// What a build keeps per text until the groups are laid out. Each stretch
-// of the run puts its texts in the build's arrays at the stretch's own
-// place, sorted by partition (a block per partition, in the run's order), so
-// that a partition's texts are its blocks, stretch after stretch: each
-// text's start, its key's hash (made once) and the number of its key's
-// slot within its partition.
+// What a build keeps per text until the groups are laid out: each text's
+// start, in the index's own entries. The first pass puts each stretch's
+// texts at the stretch's own place, sorted by partition (a block per
+// partition, in the run's order); they are then gathered, partition after
+// partition, so that each partition's groups are laid out over its own
+// texts' starts.
 struct JoinIndex::Build {
   Build(const TupleRun& r, const Stretches& s, size_t p)
       : run(r),
         stretches(s),
         n(s.total()),
         partitions(p),
-        starts(n == 0 ? 1 : n),
-        hashes(n == 0 ? 1 : n),
         blocks(s.count() * p + 1, 0),
         base(p + 1, 0) {}
-
-  // Calls f(i) for each text i of partition p, in the run's order.
-  template <class F>
-  void forEachText(size_t p, F&& f) const {
-    for (size_t c = 0; c < stretches.count(); ++c) {
-      const uint32_t end = blocks[c * partitions + p + 1];
-      for (uint32_t i = blocks[c * partitions + p]; i < end; ++i) f(i);
-    }
-  }
-
-  // The texts of partition p in the run's order, one at a time; next() is
-  // called at most once per text.
-  class Cursor {
-   public:
-    Cursor(const Build& build, size_t p) : build_(build), p_(p) {}
-    uint32_t next() {
-      while (i_ == end_) {
-        i_ = build_.blocks[c_ * build_.partitions + p_];
-        end_ = build_.blocks[c_ * build_.partitions + p_ + 1];
-        ++c_;
-      }
-      return i_++;
-    }
-
-   private:
-    const Build& build_;
-    const size_t p_;
-    size_t c_ = 0;
-    uint32_t i_ = 0;
-    uint32_t end_ = 0;
-  };
 
   const TupleRun& run;
   const Stretches& stretches;
   const size_t n;
   const size_t partitions;
-  HugeArray<uint32_t> starts;
-  HugeArray<uint32_t> hashes;
-  HugeArray<uint16_t> narrow;    // slot numbers of up to 16 bits
-  HugeArray<uint32_t> wide;      // slot numbers of more, where a partition has that many slots
   std::vector<uint32_t> blocks;  // [stretch][partition]: where its block starts; then the end
-  std::vector<size_t> base;      // partition p's groups are at [base[p], base[p + 1])
+  std::vector<size_t> base;      // partition p's texts, then groups, are at [base[p], base[p + 1])
+  std::vector<char> laidOut;     // per partition: its starts are entries now
   std::atomic<bool> full{false};
 };
 
@@ -167,30 +131,25 @@ JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, Worke
   const Stretches stretches(run, stretchBytes, pool);
   checkLimits(run, stretches.total());
   Build build(run, stretches, partitions);
+  entries_.reset(build.n == 0 ? 1 : build.n);
   size_t keys = std::min<size_t>(build.n, hashTexts(build, pool) / 10 * 11 + 16);
   passTestStep("index keys");
-  for (;;) {
+  build.laidOut.assign(partitions, 0);
+  std::vector<Scratch> scratch(static_cast<size_t>(pool.threads()));
+  for (bool gathered = false;;) {
     sizeTable(build, keys);
-    if (partitionSlots_ <= kNarrowSlots) {
-      if (build.narrow.size() == 0) build.narrow.reset(build.n == 0 ? 1 : build.n);
-      pool.forEach(partitions, [&](int, size_t p) { insertKeys(build, p, &build.narrow[0]); });
-    } else {
-      if (build.wide.size() == 0) build.wide.reset(build.n == 0 ? 1 : build.n);
-      pool.forEach(partitions, [&](int, size_t p) { insertKeys(build, p, &build.wide[0]); });
-    }
+    if (!gathered) gatherPartitions(build, pool);
+    gathered = true;
+    pool.forEach(partitions, [&](int worker, size_t p) {
+      buildPartition(build, p, scratch[static_cast<size_t>(worker)]);
+    });
     if (!build.full) break;
     // The sketch fell short, or the keys lean to one partition: a table
-    // twice the size.
+    // twice the size, and the partitions laid out already back to their
+    // texts in the run's order.
     build.full = false;
     keys *= 2;
-  }
-  // The hashes' pages go on as the entries' (platform/huge_allocator.h).
-  build.hashes.reset(0);
-  entries_.reset(build.n == 0 ? 1 : build.n);
-  if (partitionSlots_ <= kNarrowSlots) {
-    layOutGroups(build, pool, &build.narrow[0]);
-  } else {
-    layOutGroups(build, pool, &build.wide[0]);
+    pool.forEach(partitions, [&](int, size_t p) { unlayPartition(build, p); });
   }
 }
 
@@ -245,8 +204,7 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
     std::vector<uint32_t> next;
   };
   std::vector<Own> own(static_cast<size_t>(pool.threads()));
-  uint32_t* starts = &build.starts[0];
-  uint32_t* hashes = &build.hashes[0];
+  uint32_t* starts = &entries_[0];
   pool.forEach(stretches.count(), [&](int worker, size_t c) {
     Own& o = own[static_cast<size_t>(worker)];
     KeyValues values(key_.size());
@@ -295,7 +253,6 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
     for (size_t k = 0; k < o.hashes.size(); ++k) {
       const uint32_t to = o.next[partitionOf(o.hashes[k])]++;
       starts[to] = o.starts[k];
-      hashes[to] = o.hashes[k];
     }
   });
   build.blocks.back() = static_cast<uint32_t>(build.n);
@@ -310,12 +267,89 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
   return own[0].sketch.estimate();
 }
 
+void JoinIndex::gatherPartitions(Build& build, WorkerPool& pool) {
+  // Through the table's memory, two starts to a slot, which the table
+  // overwrites once the starts are back; a table too small for that has a
+  // place of its own for them.
+  HugeArray<uint32_t> own;
+  const bool inTable = slots_.size() * 2 >= build.n;
+  if (!inTable) own.reset(build.n == 0 ? 1 : build.n);
+  uint32_t* const starts = &entries_[0];
+  uint32_t* const other = inTable ? nullptr : &own[0];
+  const auto put = [&](size_t i, uint32_t start) {
+    if (other != nullptr) {
+      other[i] = start;
+    } else if (i % 2 == 0) {
+      slots_[i / 2].hash = start;
+    } else {
+      slots_[i / 2].group = start;
+    }
+  };
+  const auto got = [&](size_t i) {
+    if (other != nullptr) return other[i];
+    return i % 2 == 0 ? slots_[i / 2].hash : slots_[i / 2].group;
+  };
+  const size_t partitions = build.partitions;
+  pool.forEach(partitions, [&](int, size_t p) {
+    size_t at = build.base[p];
+    for (size_t c = 0; c < build.stretches.count(); ++c) {
+      const uint32_t end = build.blocks[c * partitions + p + 1];
+      for (uint32_t i = build.blocks[c * partitions + p]; i < end; ++i) put(at++, starts[i]);
+    }
+  });
+  pool.forEach(partitions, [&](int, size_t p) {
+    for (size_t i = build.base[p]; i < build.base[p + 1]; ++i) starts[i] = got(i);
+  });
+}
+
+void JoinIndex::buildPartition(Build& build, size_t p, Scratch& scratch) {
+  const size_t count = build.base[p + 1] - build.base[p];
+  if (partitionSlots_ <= kNarrowSlots) {
+    if (scratch.narrow.size() < count) scratch.narrow.resize(count);
+    if (!insertKeys(build, p, scratch.narrow.data())) return;
+    layOutGroups(build, p, scratch.narrow.data(), scratch.starts);
+  } else {
+    if (scratch.wide.size() < count) scratch.wide.resize(count);
+    if (!insertKeys(build, p, scratch.wide.data())) return;
+    layOutGroups(build, p, scratch.wide.data(), scratch.starts);
+  }
+  build.laidOut[p] = 1;
+}
+
+void JoinIndex::unlayPartition(Build& build, size_t p) {
+  // Its entries, unmarked, are its starts: in another order than the
+  // run's, but each key's in the run's order, which is all that a layout
+  // keeps.
+  if (!build.laidOut[p]) return;
+  build.laidOut[p] = 0;
+  for (size_t i = build.base[p]; i < build.base[p + 1]; ++i) entries_[i] &= ~kLast;
+}
+
+RELJOIN_ALWAYS_INLINE uint32_t JoinIndex::hashAt(uint32_t start, size_t p,
+                                                 std::string_view* values) const {
+  uint32_t h;
+  if (key_.size() == 1) {
+    std::string_view value;
+    if (!keyAt(run_.data + start, value)) value = Ertek(textAt(start), key_[0]);
+    h = hashBytes(value);
+  } else {
+    keyValues(textAt(start), key_, values);
+    h = keyHash(values, key_.size());
+  }
+  // Bytes that changed since the first pass may name another partition;
+  // the text stays in the one that it was counted in.
+  const uint32_t within = static_cast<uint32_t>(uint64_t{UINT32_MAX} >> partitionBits_);
+  return (h & within) | static_cast<uint32_t>(uint64_t{p} << (32 - partitionBits_));
+}
+
 template <class SlotNumber>
-void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
+bool JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   // Each partition finds its keys. Until the groups are laid out, a slot
   // holds where its key's first text starts, and a key met before is
-  // compared with that text. The slot of each text is fetched well ahead,
-  // and once it has arrived, the texts that a compare there will read.
+  // compared with that text. Each text's key is hashed again here, which
+  // costs less than keeping 4 bytes a text at the peak; the texts are
+  // fetched well ahead, then the slot of each, and once that has arrived,
+  // the texts that a compare there will read.
   const size_t begin = p * partitionSlots_;
   const size_t end = begin + partitionSlots_;
   std::fill(&slots_[begin], &slots_[end], Slot{0, kNone});
@@ -324,40 +358,36 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
   const size_t mostKeys = partitionSlots_ / 8 * 7;
   size_t keys = 0;
   KeyValues values(key_.size());
-  const uint32_t* starts = &build.starts[0];
-  const uint32_t* hashes = &build.hashes[0];
+  const uint32_t* const starts = &entries_[0] + build.base[p];
   const size_t count = build.base[p + 1] - build.base[p];
-  // Each text, and its home slot, is found once, when its slot is fetched,
-  // and kept for the two later looks in a ring of the texts ahead: no list
-  // of the partition's texts, which would cost 4 bytes a text at the peak.
+  // Each text's hash and home slot are found once, when its slot is
+  // fetched, and kept for the two later looks in a ring of the texts ahead.
   constexpr size_t kAhead = 16;
-  uint32_t ids[kAhead];
+  constexpr size_t kTextsAhead = 2 * kAhead;
+  uint32_t hashes[kAhead];
   size_t homes[kAhead];
-  Build::Cursor ahead(build, p);
+  for (size_t k = 0; k < count && k < kTextsAhead; ++k) __builtin_prefetch(run_.data + starts[k]);
   for (size_t k = 0; k < count && k < kAhead; ++k) {
-    ids[k] = ahead.next();
-    homes[k] = home(hashes[ids[k]]);
+    hashes[k] = hashAt(starts[k], p, values.get());
+    homes[k] = home(hashes[k]);
     __builtin_prefetch(&slots_[homes[k]]);
   }
   for (size_t k = 0; k < count; ++k) {
     const size_t r = k % kAhead;
-    const uint32_t i = ids[r];
+    const uint32_t h = hashes[r];
     const size_t at = homes[r];
     if (k + kAhead / 2 < count) {
       const size_t m = (k + kAhead / 2) % kAhead;
       const Slot& slot = slots_[homes[m]];
-      if (slot.hash == hashes[ids[m]] && slot.group != kNone) {
-        __builtin_prefetch(run_.data + slot.group);
-        __builtin_prefetch(run_.data + starts[ids[m]]);
-      }
+      if (slot.hash == hashes[m] && slot.group != kNone) __builtin_prefetch(run_.data + slot.group);
     }
+    if (k + kTextsAhead < count) __builtin_prefetch(run_.data + starts[k + kTextsAhead]);
     if (k + kAhead < count) {
-      ids[r] = ahead.next();
-      homes[r] = home(hashes[ids[r]]);
+      hashes[r] = hashAt(starts[k + kAhead], p, values.get());
+      homes[r] = home(hashes[r]);
       __builtin_prefetch(&slots_[homes[r]]);
     }
-    const uint32_t h = hashes[i];
-    const uint32_t start = starts[i];
+    const uint32_t start = starts[k];
     bool valuesReady = false;
     for (size_t s = at;; s = s + 1 == end ? begin : s + 1) {
       Slot& slot = slots_[s];
@@ -365,7 +395,7 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
         slot = Slot{h, start};
         if (++keys > mostKeys) {
           build.full = true;
-          return;
+          return false;
         }
       } else if (slot.hash != h) {
         continue;
@@ -378,31 +408,41 @@ void JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
         }
         if (!keyEqualsAt(run_.data + slot.group, values.get())) continue;
       }
-      slotOf[i] = static_cast<SlotNumber>(s - begin);
+      slotOf[k] = static_cast<SlotNumber>(s - begin);
       break;
     }
   }
+  return true;
 }
 
 template <class SlotNumber>
-void JoinIndex::layOutGroups(Build& build, WorkerPool& pool, const SlotNumber* slotOf) {
+void JoinIndex::layOutGroups(Build& build, size_t p, const SlotNumber* slotOf,
+                             std::vector<uint32_t>& starts) {
   // The groups follow one another, partition by partition and, within one,
-  // in slot order: count each key's texts, give each group its place, then
-  // put each start in its group.
-  pool.forEach(build.partitions, [&](int, size_t p) {
-    countTexts(build, p, slotOf);
-    placeGroups(p, build.base[p]);
-    fillGroups(build, p, slotOf);
-  });
-}
-
-template <class SlotNumber>
-void JoinIndex::countTexts(Build& build, size_t p, const SlotNumber* slotOf) {
+  // in slot order, over the partition's own starts (a copy of which it
+  // reads): count each key's texts, give each group its place, then put
+  // each start in its group, in the run's order. A slot counts its group's
+  // entries off as they are filled, then points back to the first (the
+  // groups of a partition stand in slot order, so a group starts where the
+  // one before it ends).
   const size_t begin = p * partitionSlots_;
+  const size_t first = build.base[p];
+  const size_t count = build.base[p + 1] - first;
+  starts.assign(&entries_[0] + first, &entries_[0] + first + count);
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     if (slots_[s].group != kNone) slots_[s].group = 0;
   }
-  build.forEachText(p, [&](uint32_t i) { ++slots_[begin + slotOf[i]].group; });
+  for (size_t k = 0; k < count; ++k) ++slots_[begin + slotOf[k]].group;
+  placeGroups(p, first);
+  for (size_t k = 0; k < count; ++k) entries_[slots_[begin + slotOf[k]].group++] |= starts[k];
+  uint32_t groupStart = static_cast<uint32_t>(first);
+  for (size_t s = begin; s < begin + partitionSlots_; ++s) {
+    Slot& slot = slots_[s];
+    if (slot.group == kNone) continue;
+    const uint32_t end = slot.group;
+    slot.group = groupStart;
+    groupStart = end;
+  }
 }
 
 void JoinIndex::placeGroups(size_t p, size_t at) {
@@ -417,25 +457,5 @@ void JoinIndex::placeGroups(size_t p, size_t at) {
     entries_[at + count - 1] = kLast;
     slot.group = static_cast<uint32_t>(at);
     at += count;
-  }
-}
-
-template <class SlotNumber>
-void JoinIndex::fillGroups(Build& build, size_t p, const SlotNumber* slotOf) {
-  // Texts in run order, each to the next free entry of its group; a slot
-  // counts its group's entries off as they are filled, then points back to
-  // the first (the groups of a partition stand in slot order, so a group
-  // starts where the one before it ends).
-  const size_t begin = p * partitionSlots_;
-  const uint32_t* starts = &build.starts[0];
-  build.forEachText(p,
-                    [&](uint32_t i) { entries_[slots_[begin + slotOf[i]].group++] |= starts[i]; });
-  uint32_t groupStart = static_cast<uint32_t>(build.base[p]);
-  for (size_t s = begin; s < begin + partitionSlots_; ++s) {
-    Slot& slot = slots_[s];
-    if (slot.group == kNone) continue;
-    const uint32_t end = slot.group;
-    slot.group = groupStart;
-    groupStart = end;
   }
 }

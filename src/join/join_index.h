@@ -30,12 +30,12 @@
 //
 // Memory is the main cost of an index (fresh pages are slow to touch): 4
 // bytes per text and 8 per slot, a slot per key at most three quarters
-// full. While it is built, 10 bytes per text instead of the 4 (12 where a
-// partition has more slots than 16 bits number): each text's start, its
-// key's hash, made once, until the keys have their slots, then the
-// entries, and the number of its key's slot. All of it in large pages,
-// so that random accesses stay within the few entries of the processor's
-// address cache. The index holds the run's owner, so the run's bytes live
+// full. A build needs little more: each text's start, which becomes its
+// entry in place, and, for the partitions that threads build at the time,
+// their starts and slot numbers once more (a table of fewer slots than
+// half the texts takes another 4 bytes per text for a moment). All of it
+// in large pages, so that random accesses stay within the few entries of
+// the processor's address cache. The index holds the run's owner, so the run's bytes live
 // as long as it does.
 class JoinIndex {
  public:
@@ -144,23 +144,37 @@ class JoinIndex {
   // worth, and enough that a partition's slots have 16-bit numbers; sets
   // partitionBits_.
   size_t choosePartitions(const TupleRun& run, size_t texts, const WorkerPool& pool);
-  // The hash of each text's key, and the texts of each partition in their
-  // blocks; gives an estimate of the distinct keys.
+  // The texts of each partition in their blocks, by the hash of each
+  // text's key; gives an estimate of the distinct keys.
   size_t hashTexts(Build& build, WorkerPool& pool);
   // An empty table for `keys` distinct keys.
   void sizeTable(Build& build, size_t keys);
-  // The keys of partition p into their slots, noting each text's slot in
-  // `slotOf`; sets build.full when the table turns out too small.
+  // Each partition's starts together, in the run's order, at the place
+  // that its groups will take.
+  void gatherPartitions(Build& build, WorkerPool& pool);
+  // What one thread keeps for the partition it builds.
+  struct Scratch {
+    std::vector<uint16_t> narrow;  // slot numbers of up to 16 bits
+    std::vector<uint32_t> wide;    // of more, where a partition has that many slots
+    std::vector<uint32_t> starts;  // the partition's starts while its groups take their place
+  };
+  // Partition p's keys into their slots, then its groups over its starts;
+  // sets build.full, and leaves the starts as they were, when the table
+  // turns out too small.
+  void buildPartition(Build& build, size_t p, Scratch& scratch);
+  // The starts of partition p back, if its groups took their place.
+  void unlayPartition(Build& build, size_t p);
+  // The hash of the key of the text at `start`, as the first pass made it,
+  // within partition p.
+  uint32_t hashAt(uint32_t start, size_t p, std::string_view* values) const;
+  // The keys of partition p into their slots, noting the slot of its k-th
+  // text in slotOf[k]; false when the table is too small.
   template <class SlotNumber>
-  void insertKeys(Build& build, size_t p, SlotNumber* slotOf);
-  // The entries, group after group, and the slots pointing to them.
+  bool insertKeys(Build& build, size_t p, SlotNumber* slotOf);
   template <class SlotNumber>
-  void layOutGroups(Build& build, WorkerPool& pool, const SlotNumber* slotOf);
-  template <class SlotNumber>
-  void countTexts(Build& build, size_t p, const SlotNumber* slotOf);
+  void layOutGroups(Build& build, size_t p, const SlotNumber* slotOf,
+                    std::vector<uint32_t>& starts);
   void placeGroups(size_t p, size_t at);
-  template <class SlotNumber>
-  void fillGroups(Build& build, size_t p, const SlotNumber* slotOf);
 
   struct Slot {
     uint32_t hash;

@@ -92,4 +92,40 @@ TEST(JoinIndex, CountsTheTextsItself) {
   }
 }
 
+// Keys whose hashes all fall in the first quarter of the partitions fill
+// those partitions' slots long before the sketch says they should: the
+// table grows, and the partitions that were built already, with keys of
+// their own, start again from their texts.
+TEST(JoinIndex, GrowsWhenTheKeysLeanToSomePartitions) {
+  std::vector<std::string> lean, upper;
+  for (int i = 0; lean.size() < 2000 || upper.size() < 40; ++i) {
+    const std::string key = std::to_string(i);
+    const std::string_view values[1] = {key};
+    (keyHash(values, 1) >> 30 == 0 ? lean : upper).push_back(key);
+  }
+  lean.resize(2000);
+  upper.resize(40);
+  std::string text;
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < 60000; ++i) {
+    const std::string& key = i % 3 == 0 ? upper[i / 3 % upper.size()] : lean[i % (lean.size() - 1)];
+    texts.push_back(key + "," + std::to_string(i));
+    text += texts.back() + (i + 1 < 60000 ? "\n" : "");
+  }
+  for (const Pool& p : kPools) {
+    SCOPED_TRACE(p.threads);
+    WorkerPool pool(p.threads, p.morselBytes);
+    const JoinIndex index(runOf(text, texts.size()), {0}, pool);
+    for (const std::string& key : {lean[0], lean[1998], upper[0], upper[39]}) {
+      std::string expected;
+      for (const std::string& t : texts) {
+        if (t.compare(0, key.size() + 1, key + ",") == 0) {
+          expected += (expected.empty() ? "" : "|") + t;
+        }
+      }
+      EXPECT_EQ(groupOf(index, key), expected);
+    }
+  }
+}
+
 }  // namespace
