@@ -79,6 +79,11 @@ void runCsvPhases(const std::vector<CsvInput>& files, char delimiter, OutputStre
     std::ostream trace(&none);
     chain = evaluateJoinChain(entries, pool, trace);
   }
+  // The chain holds what it needs of each relation, the right side of a
+  // join as one run: the decoded pieces of a file can go before the
+  // indexes take their memory.
+  entries.clear();
+  relations.clear();
   writeStepWarnings(chain, false, names, files, diag);
   progressPhase(ProgressPhase::kWriting);
   prepareRows(chain, pool);

@@ -41,6 +41,19 @@ BlocksByName blocksOfEntries(const std::vector<std::string>& queryList,
   return blocksNamed;
 }
 
+// The right side of the join that made `joined`, as the stage holds it: the
+// block's tuples in one run, so that the block's own runs need not outlive
+// the chain. `block` where the join made no stage.
+TupleList rightOfJoin(const TupleList& joined, const TupleList& block) {
+  if (joined.segments().empty() || joined.segments().front().stages.empty()) return block;
+  const Stage& stage = *joined.segments().front().stages.back();
+  const JoinStage* join = std::get_if<JoinStage>(&stage.op);
+  if (join == nullptr) return block;
+  TupleList right;
+  right.appendLines(join->right.bytes(), join->right.count, join->right.owner);
+  return right;
+}
+
 // The blocks of each entry, by pointer: a long query that names one
 // relation over and over shares the one list of its blocks.
 using EntryBlocks = std::vector<const std::vector<const Relation*>*>;
@@ -106,14 +119,17 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
         if (tuples == 0) step.joinedEmptyBlock = true;
         // A list that the tally does not count has no known rows to check,
         // and a copy of it for each step would cost what the tally spares.
-        if (entries[i]->size() == 1 &&
-            result.tuples.segments().size() <= RowTally::kMaxCountedSegments) {
-          step.sides = JoinStep::Sides{result.tuples, block.tuples, plan.leftKey, plan.rightKey};
-        }
+        const bool keepSides = entries[i]->size() == 1 &&
+                               result.tuples.segments().size() <= RowTally::kMaxCountedSegments;
+        TupleList left = keepSides ? result.tuples : TupleList();
         // A join starts from the result so far and becomes it at once: a
         // further block of the name is compared with, and joined to, this.
         // What earlier products of the name made is dropped.
         result = naturalJoinStep(result, block, plan, pool, prepared);
+        if (keepSides) {
+          step.sides = JoinStep::Sides{std::move(left), rightOfJoin(result.tuples, block.tuples),
+                                       plan.leftKey, plan.rightKey};
+        }
         next = result;
         productRows.clear();
       } else {
