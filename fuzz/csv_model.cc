@@ -104,19 +104,6 @@ std::vector<std::string> valuesOf(const std::string& tuple) {
   }
 }
 
-void appendField(const std::string& value, std::string& out) {
-  if (value.find_first_of(",\"\r\n") == std::string::npos) {
-    out += value;
-    return;
-  }
-  out += '"';
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 // A repeated name gets a blank and the first count from 2 on that no
 // earlier column took; a header that would be an empty line is one quoted
 // empty field.
@@ -131,7 +118,7 @@ std::string headerOf(const std::vector<std::string>& names) {
     if (names.size() == 1 && unique.empty()) {
       out += "\"\"";
     } else {
-      appendField(unique, out);
+      appendCsvField(unique, out);
     }
   }
   return out + '\n';
@@ -210,7 +197,7 @@ CsvModelRun runCsvModel(const std::vector<std::string>& files, char delimiter,
     }
     for (size_t i = 0; i < values.size(); ++i) {
       if (i > 0) run.csv += ',';
-      appendField(values[i], run.csv);
+      appendCsvField(values[i], run.csv);
     }
     run.csv += '\n';
   }

@@ -317,8 +317,8 @@ class Join {
   size_t bytes_ = 0;
 };
 
-// A CSV field: quoted, its double quotes doubled, where it holds a comma, a
-// double quote, a carriage return or a line feed.
+}  // namespace
+
 void appendCsvField(const std::string& value, std::string& out) {
   bool quoted = false;
   for (char c : value) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
@@ -333,6 +333,8 @@ void appendCsvField(const std::string& value, std::string& out) {
   }
   out += '"';
 }
+
+namespace {
 
 // The header record of the attribute names, each a name once: a repeated
 // name gets a blank and the first count from 2 on that no earlier column

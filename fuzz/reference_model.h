@@ -64,4 +64,9 @@ ModelRun runModel(std::string_view raw, const ModelLimits& limits);
 // run.diag get its trace and warnings too). False when a limit was reached.
 bool joinModelRelations(ModelRun& run, const ModelLimits& limits);
 
+// Appends `value` to `out` as a CSV field: quoted, its double quotes
+// doubled, where it holds a comma, a double quote, a carriage return or a
+// line feed.
+void appendCsvField(const std::string& value, std::string& out);
+
 #endif  // RELJOIN_FUZZ_REFERENCE_MODEL_H_

@@ -109,6 +109,35 @@ Status openOutput(const ProgramArgument& output, const std::vector<FileIdentity>
   return file.open(output.path, inputs);
 }
 
+// Puts the flushed output in the old one's place, where it is complete,
+// then ends the "writing" phase and writes the stats and the result's
+// offset (`resultAt`) where they are asked for: 0, or the exit status of a
+// failed write.
+int putOutputInPlace(const OutputStream& outf, OutputFile& outputFile,
+                     const std::string& outputPath, unsigned long long resultAt,
+                     std::optional<RunStats::Phase>& writing) {
+  // Only a complete output file takes the place of the old one.
+  Status written = outf.status();
+  const std::string completeLine =
+      "reljoin: output file '" + outputPath + "' is complete; the run was stopped by ";
+  // From the moment the new file has the output's name, no signal may end
+  // the run with the status that says the output is as it was: not while
+  // the old file is being removed either.
+  if (written.ok()) {
+    written = outputFile.commit([&completeLine] {
+      noteOutputComplete(kStoppedOnceComplete, completeLine);
+      passTestGate(testKnobs().commitGate);
+    });
+  }
+  if (!written.ok()) {
+    return fail("cannot write output file '" + outputPath + "': " + written.text());
+  }
+  writing.reset();
+  runStats().write(std::cerr);
+  if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
+  return 0;
+}
+
 // The whole run once the command line has named the files: reads INPUT,
 // opens OUTPUT, joins, and puts the output in place; the exit status.
 int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output, OutputForm form) {
@@ -183,25 +212,9 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
     return fail(inputFailureText(inputPath, Status::Error(kInputChanged), bytes));
   }
   if (rereads) rereads->stop();
-  // Only a complete output file takes the place of the old one.
-  Status written = outf.status();
-  const std::string completeLine =
-      "reljoin: output file '" + outputPath + "' is complete; the run was stopped by ";
-  // From the moment the new file has the output's name, no signal may end
-  // the run with the status that says the output is as it was: not while
-  // the old file is being removed either.
-  if (written.ok()) {
-    written = outputFile.commit([&completeLine] {
-      noteOutputComplete(kStoppedOnceComplete, completeLine);
-      passTestGate(testKnobs().commitGate);
-    });
+  if (const int failed = putOutputInPlace(outf, outputFile, outputPath, resultAt, writing)) {
+    return failed;
   }
-  if (!written.ok()) {
-    return fail("cannot write output file '" + outputPath + "': " + written.text());
-  }
-  writing.reset();
-  runStats().write(std::cerr);
-  if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
 
   console << kClosingText << std::flush;
   if (pauseAllowed && standardOutputStatus().ok()) pauseForKey(kPausePrompt);
@@ -285,22 +298,7 @@ int joinCsvFilesIntoFile(const std::vector<const ProgramArgument*>& inputs,
     return fail(inputFailureText(shownOnError(changed->shown), Status::Error(kInputChanged), {}));
   }
   if (rereads) rereads->stop();
-  Status written = outf.status();
-  const std::string completeLine =
-      "reljoin: output file '" + outputPath + "' is complete; the run was stopped by ";
-  if (written.ok()) {
-    written = outputFile.commit([&completeLine] {
-      noteOutputComplete(kStoppedOnceComplete, completeLine);
-      passTestGate(testKnobs().commitGate);
-    });
-  }
-  if (!written.ok()) {
-    return fail("cannot write output file '" + outputPath + "': " + written.text());
-  }
-  writing.reset();
-  runStats().write(std::cerr);
-  if (resultOffsetWanted()) std::cerr << resultOffsetLine(resultAt, outputPath) << std::flush;
-  return 0;
+  return putOutputInPlace(outf, outputFile, outputPath, resultAt, writing);
 }
 
 }  // namespace

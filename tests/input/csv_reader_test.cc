@@ -14,30 +14,12 @@
 
 #include "join/pipeline.h"
 #include "model/field_escape.h"
+#include "support/dump.h"
 #include "support/test_pool.h"
 
 namespace {
 
 using std::string_literals::operator""s;
-
-// Control bytes as \n, \r, \xNN.
-std::string shown(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 struct Read {
   std::string attrs;     // a|b

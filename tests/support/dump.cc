@@ -5,30 +5,6 @@
 #include "join/pipeline.h"
 #include "support/test_pool.h"
 
-namespace {
-
-std::string shown(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string dump(const Relation& relation) {
   std::string out = shown(relation.name) + "(";
   for (size_t i = 0; i < relation.attrs.size(); ++i) {
@@ -60,4 +36,24 @@ std::string dump(const std::vector<std::string>& queryList) {
     out += shown(queryList[i]);
   }
   return out + "]";
+}
+
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }

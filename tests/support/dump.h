@@ -16,4 +16,7 @@ std::string dump(const std::vector<Relation>& relations);
 // The query list as [R1|R2], with the same escapes.
 std::string dump(const std::vector<std::string>& queryList);
 
+// `text` with the same escapes.
+std::string shown(const std::string& text);
+
 #endif  // RELJOIN_TESTS_SUPPORT_DUMP_H_
