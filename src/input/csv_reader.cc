@@ -81,6 +81,20 @@ class RunList {
   std::vector<TupleRun> runs_;
 };
 
+// The bytes of a piece: a decoded piece's buffer of a few MiB is mapped
+// with huge pages (platform/huge_allocator.h), whose first touch costs one
+// fault per 2 MiB, so a large file is read in pieces of up to 8 MiB, and
+// still at least four for each thread. Tests' small morsels make them tiny.
+size_t pieceBytesOf(size_t bytes, const WorkerPool& pool) {
+  if (pool.morselBytes() < WorkerPool::kMorselBytes) {
+    return CleanLines::pieceBytesFor(pool.morselBytes());
+  }
+  constexpr size_t kLeast = size_t{1} << 20;
+  constexpr size_t kMost = size_t{8} << 20;
+  const size_t share = bytes / (4 * static_cast<size_t>(std::max(1, pool.threads())));
+  return std::clamp(share, kLeast, kMost);
+}
+
 }  // namespace
 
 CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const void>& owner,
@@ -110,7 +124,7 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   // thread of its own from a guessed start; where the file makes one piece
   // only, here in one read.
   const size_t bodyBegin = header.reached;
-  const size_t pieceBytes = CleanLines::pieceBytesFor(pool.morselBytes());
+  const size_t pieceBytes = pieceBytesOf(end - bodyBegin, pool);
   const ParallelRun parallel = onThreadsOf(pool);
   std::optional<RecordStartGuesses> guesses;
   if (end - bodyBegin >= 2 * pieceBytes) {
