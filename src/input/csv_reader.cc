@@ -154,23 +154,31 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   size_t pos = bodyBegin;
   size_t next = 0;
   bool stoppedShort = false;
+  // A window read from here that gave no piece starting here: the records
+  // are read here instead, so that every turn of the loop moves on.
+  bool windowRead = false;
   while (pos < end) {
     while (next < starts.size() && starts[next] < pos) ++next;
     const bool onGuess = next < starts.size() && starts[next] == pos;
-    if (guesses && !stoppedShort && !onGuess) {
+    if (guesses && !stoppedShort && !onGuess && !windowRead) {
       readWindow(pos);
+      windowRead = true;
       next = 0;
       continue;
     }
+    windowRead = false;
     CsvRecords own;
     CsvRecords* piece = &own;
     if (onGuess && !stoppedShort) {
       piece = &pieces[next];
     } else {
-      const size_t after = onGuess ? next + 1 : next;
+      size_t after = next;
+      while (after < starts.size() && starts[after] <= pos) ++after;
       reader.read(pos, after < starts.size() ? starts[after] : end, end, own);
     }
-    stoppedShort = piece != &own && piece->cut;
+    // A piece that read no record (cut at its first, or one that holds
+    // none) leaves the records from here to a read of their own.
+    stoppedShort = piece != &own && (piece->cut || piece->reached == pos);
     notes.records(*piece, fields);
     result.quotedValues = result.quotedValues || piece->quotedValues;
     runs.take(*piece);
