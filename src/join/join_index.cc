@@ -424,38 +424,44 @@ void JoinIndex::layOutGroups(Build& build, size_t p, const SlotNumber* slotOf,
   // each start in its group, in the run's order. A slot counts its group's
   // entries off as they are filled, then points back to the first (the
   // groups of a partition stand in slot order, so a group starts where the
-  // one before it ends).
+  // one before it ends). Whether a slot is empty follows no pattern, so the
+  // passes over the slots choose by value rather than by branch.
   const size_t begin = p * partitionSlots_;
   const size_t first = build.base[p];
   const size_t count = build.base[p + 1] - first;
   starts.assign(&entries_[0] + first, &entries_[0] + first + count);
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
-    if (slots_[s].group != kNone) slots_[s].group = 0;
+    uint32_t& group = slots_[s].group;
+    group = group == kNone ? kNone : 0;
   }
   for (size_t k = 0; k < count; ++k) ++slots_[begin + slotOf[k]].group;
   placeGroups(p, first);
-  for (size_t k = 0; k < count; ++k) entries_[slots_[begin + slotOf[k]].group++] |= starts[k];
+  std::fill(&entries_[0] + first, &entries_[0] + first + count, 0u);
+  for (size_t k = 0; k < count; ++k) entries_[slots_[begin + slotOf[k]].group++] = starts[k];
+  // Each group's end is where its slot's count stopped: its last entry is
+  // marked, and the slot points to the group's first. An empty slot marks
+  // a word of no group's.
   uint32_t groupStart = static_cast<uint32_t>(first);
+  uint32_t nowhere = 0;
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     Slot& slot = slots_[s];
-    if (slot.group == kNone) continue;
-    const uint32_t end = slot.group;
-    slot.group = groupStart;
+    const bool empty = slot.group == kNone;
+    const uint32_t end = empty ? groupStart : slot.group;
+    uint32_t* last = empty ? &nowhere : &entries_[end - 1];
+    *last |= kLast;
+    slot.group = empty ? kNone : groupStart;
     groupStart = end;
   }
 }
 
 void JoinIndex::placeGroups(size_t p, size_t at) {
-  // A slot's count becomes where its group starts; the entries of the
-  // group are cleared, the last one marked.
+  // A slot's count becomes where its group starts.
   const size_t begin = p * partitionSlots_;
   for (size_t s = begin; s < begin + partitionSlots_; ++s) {
     Slot& slot = slots_[s];
-    if (slot.group == kNone) continue;
-    const uint32_t count = slot.group;
-    std::fill(&entries_[at], &entries_[at] + count - 1, 0u);
-    entries_[at + count - 1] = kLast;
-    slot.group = static_cast<uint32_t>(at);
+    const bool empty = slot.group == kNone;
+    const uint32_t count = empty ? 0 : slot.group;
+    slot.group = empty ? kNone : static_cast<uint32_t>(at);
     at += count;
   }
 }

@@ -6,7 +6,11 @@
 
 namespace {
 
-constexpr size_t kBatchRows = 256;  // rows that one stage probes at once
+// Rows that one stage probes at once: enough that each step's fetches
+// arrive before the next step needs them, few enough that what a batch
+// fetched is still in the first-level cache when it is read (256 rows took
+// 6% longer on three joins of 10,000,000 rows).
+constexpr size_t kBatchRows = 32;
 
 }  // namespace
 
