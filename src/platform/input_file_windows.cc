@@ -221,6 +221,19 @@ Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
   return readStream(in, bytes);
 }
 
+FileIdentity streamIdentityOf(const char*) { return FileIdentity(); }
+
+FileIdentity standardInputStreamIdentity() {
+  FileIdentity identity;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) return identity;
+  const DWORD type = GetFileType(in);
+  if ((type != FILE_TYPE_PIPE && type != FILE_TYPE_CHAR) || !identify(in, identity)) {
+    identity = FileIdentity();
+  }
+  return identity;
+}
+
 Status isSameFile(const char* path, const FileIdentity& identity, bool* same) {
   *same = false;
   if (!identity.known()) return Status();
