@@ -71,8 +71,9 @@ Status readStandardInput(InputBytes& bytes, FileIdentity& identity);
 // Which stream `path` names where it is a pipe, a FIFO, a socket or a
 // character device, which a run can read only once; unknown for any other
 // file and where the name names nothing. Asked of the name alone, never by
-// an open, which for a FIFO waits for a writer. Unknown on Windows, where an
-// open of a pipe's name would take one of its instances.
+// an open, which for a FIFO waits for a writer. Unknown on Windows, where a
+// pipe tells no file index and an open of its name would take one of its
+// instances.
 FileIdentity streamIdentityOf(const char* path);
 
 // The same for standard input (`-`).

@@ -221,18 +221,11 @@ Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
   return readStream(in, bytes);
 }
 
+// A pipe's handle tells no file index, and an open of a pipe's name would
+// take one of its instances: no two names are found to be one stream.
 FileIdentity streamIdentityOf(const char*) { return FileIdentity(); }
 
-FileIdentity standardInputStreamIdentity() {
-  FileIdentity identity;
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (in == nullptr || in == INVALID_HANDLE_VALUE) return identity;
-  const DWORD type = GetFileType(in);
-  if ((type != FILE_TYPE_PIPE && type != FILE_TYPE_CHAR) || !identify(in, identity)) {
-    identity = FileIdentity();
-  }
-  return identity;
-}
+FileIdentity standardInputStreamIdentity() { return FileIdentity(); }
 
 Status isSameFile(const char* path, const FileIdentity& identity, bool* same) {
   *same = false;
