@@ -47,13 +47,13 @@ uint64_t mixed(uint64_t h, size_t size) {
 }
 
 // The forms under which two names that look alike meet, as hashes: the
-// name without the blanks at its ends, the name in lower case, and the
-// same with one byte dropped. A name the same
-// but for case has the first in common with it, one a byte longer has the
-// name among its dropped forms, one with a byte changed has a dropped form
-// in common with it. Digits are never dropped, as nameLikeness never counts
-// them. The hashes of the dropped forms come from those of the name's
-// front and back, without a copy of each form.
+// name in lower case, the same with one byte dropped, and the name without
+// the blanks at its ends. A name the same but for case has the first in
+// common with it, one a byte longer has the name among its dropped forms,
+// one with a byte changed has a dropped form in common with it, one that
+// differs in blanks at its ends has the last. Digits are never dropped, as
+// nameLikeness never counts them. The hashes of the dropped forms come from
+// those of the name's front and back, without a copy of each form.
 template <class Each>
 void likeForms(std::string_view name, std::vector<uint64_t>& back, Each each) {
   const size_t n = name.size();
