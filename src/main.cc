@@ -224,6 +224,31 @@ int joinFileIntoFile(const ProgramArgument& input, const ProgramArgument& output
   return 0;
 }
 
+// Two FILEs that name one pipe or device, by any names (`-` too): the
+// second read would find the bytes gone to the first, or, for a FIFO, wait
+// for ever to open. Refused before any file is opened, as `-` twice is:
+// the exit status, or 0 where no two FILEs are one stream.
+int refuseOneStreamTwice(const std::vector<const ProgramArgument*>& inputs) {
+  std::vector<FileIdentity> streams;
+  streams.reserve(inputs.size());
+  for (const ProgramArgument* input : inputs) {
+    streams.push_back(input->path == kStandardStream ? standardInputStreamIdentity()
+                                                     : streamIdentityOf(input->path.c_str()));
+  }
+  for (size_t j = 1; j < streams.size(); ++j) {
+    if (!streams[j].known()) continue;
+    for (size_t i = 0; i < j; ++i) {
+      if (streams[i].device != streams[j].device || streams[i].inode != streams[j].inode) continue;
+      std::cerr << "reljoin: FILEs '" << shownOnError(inputs[i]->shown) << "' and '"
+                << shownOnError(inputs[j]->shown)
+                << "' name one pipe or device, which can be only one of the FILEs\n"
+                << kCsvUsageHint << std::flush;
+      return kWrongArguments;
+    }
+  }
+  return 0;
+}
+
 // A --from-csv run once the command line has named the files: reads every
 // FILE, opens OUTPUT, joins, and puts the output in place; the exit status.
 // Standard output gets the output's bytes where OUTPUT is "-", and nothing
@@ -236,6 +261,7 @@ int joinCsvFilesIntoFile(const std::vector<const ProgramArgument*>& inputs,
       return fail(missing);
     }
   }
+  if (const int refused = refuseOneStreamTwice(inputs)) return refused;
   runStats();
   followMemoryRoom();
   std::unique_ptr<WorkerPool> pool = poolFromEnvironment(std::cerr);

@@ -60,6 +60,19 @@ std::string rendered(const WarningText& text) {
   return text.render([](size_t) { return size_t{0}; });
 }
 
+const char* likenessText(NameLikeness like) {
+  switch (like) {
+    case NameLikeness::kBlanks:
+      return " differ only in blanks at their ends";
+    case NameLikeness::kCase:
+      return " differ only in case";
+    case NameLikeness::kOneLetter:
+    case NameLikeness::kApart:
+      break;
+  }
+  return " differ by one letter";
+}
+
 // "'Year' and 'year' differ only in case, ..., and 2 more such pairs".
 void likeNamesListed(WarningText& text, const JoinStep& step) {
   const size_t n = step.likeNames.size();
@@ -67,9 +80,7 @@ void likeNamesListed(WarningText& text, const JoinStep& step) {
     if (i > 0) text << (i + 1 == n && step.likeNamesFound == n ? " and " : ", ");
     const auto& [left, right] = step.likeNames[i];
     text.quote(left) << " and ";
-    text.quote(right) << (nameLikeness(left, right) == NameLikeness::kCase
-                              ? " differ only in case"
-                              : " differ by one letter");
+    text.quote(right) << likenessText(nameLikeness(left, right));
   }
   if (step.likeNamesFound > n) {
     text << ", and " << (step.likeNamesFound - n) << " more such pairs";

@@ -116,7 +116,7 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   CsvRecordReader(records, delimiter, 0).read(begin, begin + 1, end, header);
   notes.records(header, 0);
   relation.attrs = namesOf(header);
-  notes.header(relation.attrs, begin);
+  notes.header(relation.attrs, begin, delimiter);
   const size_t fields = relation.attrs.size();
   const CsvRecordReader reader(records, delimiter, fields);
 

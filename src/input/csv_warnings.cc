@@ -3,11 +3,19 @@
 #include <map>
 #include <string>
 
+#include "input/query_warnings.h"
+
 namespace {
 
 // "1 field", "2 fields".
 std::string counted(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// A delimiter as the command line names it: '\t' for a tab.
+std::string optionValueOf(char delimiter) {
+  if (delimiter == '\t') return "'\\t'";
+  return std::string("'") + delimiter + "'";
 }
 
 }  // namespace
@@ -22,7 +30,24 @@ void CsvWarnings::emptyFile(size_t at) {
   });
 }
 
-void CsvWarnings::header(const std::vector<attr>& attrs, size_t at) {
+void CsvWarnings::header(const std::vector<attr>& attrs, size_t at, char delimiter) {
+  if (attrs.size() == 1) {
+    const char likely = csvHeaderDelimiter(attrs.front().name);
+    if (likely != 0 && likely != delimiter) {
+      warnings_.add(WarningKind::kOtherDelimiter, 0, relation_, at, [&] {
+        const std::string option = optionValueOf(likely);
+        WarningText text;
+        text << "the header of ";
+        text.relation(relation_) << " is one field, ";
+        text.quote(attrs.front().name)
+            << ", which reads as names split by " << option << ": reljoin reads the file with "
+            << optionValueOf(delimiter) << " as its delimiter, so ";
+        text.relation(relation_) << " has one attribute; to split the fields at " << option
+                                 << ", use --delimiter " << option;
+        return text;
+      });
+    }
+  }
   std::map<std::string_view, size_t> copies;
   for (const attr& a : attrs) ++copies[a.name];
   std::map<std::string_view, size_t> seen;

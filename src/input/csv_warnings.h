@@ -20,8 +20,10 @@ class CsvWarnings {
   // A file with no header.
   void emptyFile(size_t at);
   // Once the header, at `at`, is read: names that stand twice, and empty
-  // names.
-  void header(const std::vector<attr>& attrs, size_t at);
+  // names; and a header of one field that reads, by the two-file call's
+  // rule (csvHeaderDelimiter), as names split by a delimiter other than
+  // `delimiter`, the one that the run reads the file with.
+  void header(const std::vector<attr>& attrs, size_t at, char delimiter);
   // The events of one read of records, after those of the reads before it
   // in file order; `fields` is the header's field count.
   void records(const CsvRecords& read, size_t fields);

@@ -59,6 +59,8 @@ const char* nounOf(WarningKind kind) {
       return "joins on a name that keeps almost no pairs";
     case WarningKind::kNoQueryLine:
       return "first lines that are no query line";
+    case WarningKind::kOtherDelimiter:
+      return "headers split by another delimiter";
     case WarningKind::kCount:
       break;
   }
@@ -184,6 +186,12 @@ WarningText InputWarnings::countingLine(const GroupData& group) {
     text.relation(group.relation) << " with " << group.minDetail;
     if (group.maxDetail != group.minDetail) text << " to " << group.maxDetail;
     text << part << (group.maxDetail == 1 ? "" : "s") << " instead of " << group.expected;
+    return text;
+  }
+  // Counted as the records are: "and 1 more field of 'R' with ...".
+  if (group.kind == WarningKind::kStrayQuote) {
+    text << (group.omitted == 1 ? "field" : "fields") << " of ";
+    text.relation(group.relation) << " with a quote out of place";
     return text;
   }
   text << nounOf(group.kind) << " about ";

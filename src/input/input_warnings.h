@@ -36,6 +36,7 @@ enum class WarningKind {
   kLikeNames,           // a product step between names that look like one
   kNarrowKey,           // a join key name that keeps almost none of the pairs
   kNoQueryLine,         // a first line that holds no "("
+  kOtherDelimiter,      // a CSV header of one field that another delimiter splits
   kCount
 };
 

@@ -17,6 +17,15 @@ unsigned char asciiLower(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// `name` without the blanks at its ends.
+std::string_view trimmed(std::string_view name) {
+  while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
+  return name;
+}
+
 // Whether `longer` is `shorter` with one byte, not a digit, added.
 bool oneAdded(std::string_view longer, std::string_view shorter) {
   size_t i = 0;
@@ -38,15 +47,21 @@ uint64_t mixed(uint64_t h, size_t size) {
 }
 
 // The forms under which two names that look alike meet, as hashes: the
-// name in lower case, and the same with one byte dropped. A name the same
-// but for case has the first in common with it, one a byte longer has the
-// name among its dropped forms, one with a byte changed has a dropped form
-// in common with it. Digits are never dropped, as nameLikeness never counts
-// them. The hashes of the dropped forms come from those of the name's
-// front and back, without a copy of each form.
+// name in lower case, the same with one byte dropped, and the name without
+// the blanks at its ends. A name the same but for case has the first in
+// common with it, one a byte longer has the name among its dropped forms,
+// one with a byte changed has a dropped form in common with it, one that
+// differs in blanks at its ends has the last. Digits are never dropped, as
+// nameLikeness never counts them. The hashes of the dropped forms come from
+// those of the name's front and back, without a copy of each form.
 template <class Each>
 void likeForms(std::string_view name, std::vector<uint64_t>& back, Each each) {
   const size_t n = name.size();
+  // Told apart from the other forms by a size that no name has.
+  constexpr size_t kTrimmedForm = ~size_t{0};
+  uint64_t bare = 0;
+  for (char c : trimmed(name)) bare = bare * kBase + static_cast<unsigned char>(c);
+  each(mixed(bare, kTrimmedForm));
   uint64_t whole = 0;
   for (char c : name) whole = whole * kBase + asciiLower(c);
   each(mixed(whole, n));
@@ -74,6 +89,7 @@ void likeForms(std::string_view name, std::vector<uint64_t>& back, Each each) {
 
 NameLikeness nameLikeness(std::string_view a, std::string_view b) {
   if (a == b) return NameLikeness::kApart;
+  if (trimmed(a) == trimmed(b)) return NameLikeness::kBlanks;
   if (a.size() == b.size()) {
     size_t changed = 0;
     size_t at = 0;

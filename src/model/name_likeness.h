@@ -11,19 +11,22 @@
 
 #include "model/attr.h"
 
-// How much two attribute names look like one: kCase when they differ only
-// in ASCII case; kOneLetter when, case aside, one letter is changed, added
-// or dropped, both hold at least four bytes, the letter is no digit
-// (`name1` and `name2` are numbered, not mistyped) and no first letter
-// changed (`aname` and `bname` have a prefix each); kApart otherwise, and
-// for equal names.
-enum class NameLikeness { kApart, kCase, kOneLetter };
+// How much two attribute names look like one: kBlanks when they are equal
+// once the blanks (spaces and tabs) at their ends are dropped, whatever
+// their length (` id` and `id`: a CSV header's blank after a delimiter);
+// else kCase when they differ only in ASCII case; kOneLetter when, case
+// aside, one letter is changed, added or dropped, both hold at least four
+// bytes, the letter is no digit (`name1` and `name2` are numbered, not
+// mistyped) and no first letter changed (`aname` and `bname` have a prefix
+// each); kApart otherwise, and for equal names.
+enum class NameLikeness { kApart, kBlanks, kCase, kOneLetter };
 NameLikeness nameLikeness(std::string_view a, std::string_view b);
 
 // Names, indexed so that those that look like a given one (nameLikeness
 // other than kApart) are found without comparing every pair: by hashes of
-// the forms that a letter dropped leaves of them. A name of more than 64
-// bytes is found alike by case alone: it holds text that went astray.
+// the forms that a letter dropped leaves of them, and of the name without
+// the blanks at its ends. A name of more than 64 bytes is found alike by
+// case and blanks alone: it holds text that went astray.
 class LikeNameIndex {
  public:
   // Adds `name` as the index's next name, number size().

@@ -68,4 +68,15 @@ Status readInputFile(const char* path, const ParallelRun& parallel, InputBytes& 
 // write alike.
 Status readStandardInput(InputBytes& bytes, FileIdentity& identity);
 
+// Which stream `path` names where it is a pipe, a FIFO, a socket or a
+// character device, which a run can read only once; unknown for any other
+// file and where the name names nothing. Asked of the name alone, never by
+// an open, which for a FIFO waits for a writer. Unknown on Windows, where a
+// pipe tells no file index and an open of its name would take one of its
+// instances.
+FileIdentity streamIdentityOf(const char* path);
+
+// The same for standard input (`-`).
+FileIdentity standardInputStreamIdentity();
+
 #endif  // RELJOIN_PLATFORM_INPUT_FILE_H_

@@ -162,3 +162,28 @@ Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
   }
   return readStream(STDIN_FILENO, bytes);
 }
+
+namespace {
+
+FileIdentity streamIdentity(const struct stat& info) {
+  FileIdentity identity;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode)) {
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+  }
+  return identity;
+}
+
+}  // namespace
+
+FileIdentity streamIdentityOf(const char* path) {
+  struct stat info;
+  if (::stat(path, &info) != 0) return FileIdentity();
+  return streamIdentity(info);
+}
+
+FileIdentity standardInputStreamIdentity() {
+  struct stat info;
+  if (fstat(STDIN_FILENO, &info) != 0) return FileIdentity();
+  return streamIdentity(info);
+}

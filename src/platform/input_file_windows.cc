@@ -221,6 +221,12 @@ Status readStandardInput(InputBytes& bytes, FileIdentity& identity) {
   return readStream(in, bytes);
 }
 
+// A pipe's handle tells no file index, and an open of a pipe's name would
+// take one of its instances: no two names are found to be one stream.
+FileIdentity streamIdentityOf(const char*) { return FileIdentity(); }
+
+FileIdentity standardInputStreamIdentity() { return FileIdentity(); }
+
 Status isSameFile(const char* path, const FileIdentity& identity, bool* same) {
   *same = false;
   if (!identity.known()) return Status();

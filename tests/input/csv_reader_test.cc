@@ -118,6 +118,15 @@ std::string emptyName(int field) {
                         "column");
 }
 
+std::string otherDelimiter(const std::string& name, const std::string& likely,
+                           const std::string& used) {
+  return warning(1, "the header of 'R' is one field, '" + name +
+                        "', which reads as names split by " + likely +
+                        ": reljoin reads the file with " + used +
+                        " as its delimiter, so 'R' has one attribute; to split the fields at " +
+                        likely + ", use --delimiter " + likely);
+}
+
 const std::string kEmptyFile = warning(
     1,
     "the file holds no header, so 'R' has no attributes and no tuples, and a join with it has no "
@@ -184,8 +193,13 @@ TEST(CsvReader, Table) {
       {"quotes out of place counted", "a\n1\"\n2\"\n\"3\"x\n4\"\n5\"\n", ',', "a",
        "[1\"][2\"][3x][4\"][5\"]",
        strayQuote(2, "1\"") + strayQuote(3, "2\"") + afterQuote(4, "\"3\"x") +
-           warning(5, "and 2 more fields with a quote out of place about 'R'"),
+           warning(5, "and 2 more fields of 'R' with a quote out of place"),
        true},
+      {"one quote out of place counted", "a,b\n\"x\"y,1\n\"x\"y,1\n\"x\"y,1\n\"x\"y,1\n", ',',
+       "a|b", "[xy|1][xy|1][xy|1][xy|1]",
+       afterQuote(2, "\"x\"y") + afterQuote(3, "\"x\"y") + afterQuote(4, "\"x\"y") +
+           warning(5, "and 1 more field of 'R' with a quote out of place"),
+       false},
       {"text after a closing quote", "a,b\n\"x\"y,2\n", ',', "a|b", "[xy|2]",
        afterQuote(2, "\"x\"y"), false},
       {"a quote after a closing quote", "a,b\n\"x\"y\"\"z,2\n", ',', "a|b", "[xy\"\"z|2]",
@@ -202,6 +216,19 @@ TEST(CsvReader, Table) {
       {"semicolons", "a;b\n1,5;x\n\"2;3\";y\n", ';', "a|b", "[1,5|x][2;3|y]", "", true},
       {"semicolons with a plain file", "a;b\n1;x\n", ';', "a|b", "[1|x]", "", false},
       {"tabs", "a\tb\n1\tx y\n", '\t', "a|b", "[1|x y]", "", false},
+      // A header of one field that another delimiter would split.
+      {"a semicolon file read with commas", "id;name\n1;Ann\n", ',', "id;name", "[1;Ann]",
+       otherDelimiter("id;name", "';'", "','"), false},
+      {"a tab file read with commas", "\xEF\xBB\xBFid\tname\r\n1\tAnn\r\n", ',', "id\\tname",
+       "[1\\tAnn]", otherDelimiter("id\\tname", "'\\t'", "','"), false},
+      {"a comma file read with tabs", "id,name\n1,Ann\n", '\t', "id,name", "[1,Ann]",
+       otherDelimiter("id,name", "','", "'\\t'"), true},
+      {"a semicolon file read with semicolons", "id;name\n1;Ann\n", ';', "id|name", "[1|Ann]", "",
+       false},
+      {"a header of one name", "id\n1\n", ',', "id", "[1]", "", false},
+      {"a header of one name with a semicolon in no name", "a;1\n", ',', "a;1", "", "", false},
+      {"a quoted name with a comma read with semicolons", "\"a,b\"\n1\n", ';', "a,b", "[1]",
+       otherDelimiter("a,b", "','", "';'"), false},
       {"a comma in a tab file", "a\tb\n1,2\tx\n", '\t', "a|b", "[1,2|x]", "", true},
       {"an escape byte in a value", "a,b\n\x01z,1\n", ',', "a|b", "[\\x01z|1]", "", true},
       {"an escape byte in a quoted value",

@@ -12,7 +12,7 @@
 namespace {
 
 // Two attribute names that look like one, as a product's warning finds them.
-TEST(NameLikeness, CaseAndOneLetter) {
+TEST(NameLikeness, BlanksCaseAndOneLetter) {
   const struct {
     const char* a;
     const char* b;
@@ -38,6 +38,14 @@ TEST(NameLikeness, CaseAndOneLetter) {
       {"", "a", NameLikeness::kApart},
       {"aaab", "aab", NameLikeness::kApart},
       {"aaab", "aaaab", NameLikeness::kOneLetter},
+      // Blanks at the ends, of any length, before the rules above.
+      {" id", "id", NameLikeness::kBlanks},
+      {"id\t", " id ", NameLikeness::kBlanks},
+      {" name", "name", NameLikeness::kBlanks},
+      {"a", "a  ", NameLikeness::kBlanks},
+      {" ", "", NameLikeness::kBlanks},
+      {"i d", "id", NameLikeness::kApart},  // a blank inside is no blank at an end
+      {" Id", "id", NameLikeness::kApart},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -53,7 +61,7 @@ namespace {
 // The pairs found by their forms are those that comparing every pair finds.
 TEST(LikeNames, AsEveryPairCompared) {
   std::mt19937 random(11);
-  const std::string letters = "aAbB1_";
+  const std::string letters = "aAbB1_ \t";
   auto name = [&] {
     std::string n(random() % 7, ' ');
     for (char& c : n) c = letters[random() % letters.size()];
@@ -83,6 +91,10 @@ TEST(LikeNames, AsEveryPairCompared) {
   const std::string longName(100, 'x');
   EXPECT_EQ(
       likeNames({{longName + "Y", "int"}}, {{longName + "y", "int"}, {longName + "z", "int"}}),
+      (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
+  // And by blanks at its ends.
+  EXPECT_EQ(
+      likeNames({{longName, "int"}}, {{" " + longName + "\t", "int"}, {longName + "z", "int"}}),
       (std::vector<std::pair<size_t, size_t>>{{0, 0}}));
 }
 
