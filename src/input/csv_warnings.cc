@@ -1,5 +1,6 @@
 #include "input/csv_warnings.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -30,7 +31,29 @@ void CsvWarnings::emptyFile(size_t at) {
   });
 }
 
+void CsvWarnings::loneCarriageReturn(size_t at) {
+  // A file of old Mac line ends has no line feed at all: the reader keeps
+  // each CR as a character, and the whole file reads as its header. Only
+  // such a file is looked at, once; a CR within quotes is a value's.
+  const std::string_view rest = text_.substr(at);
+  if (std::memchr(rest.data(), '\n', rest.size()) != nullptr) return;
+  bool quoted = false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '"') quoted = !quoted;
+    if (rest[i] != '\r' || quoted) continue;
+    warnings_.add(WarningKind::kLoneCarriageReturn, 0, relation_, at + i, [&] {
+      WarningText text;
+      text << "the lines end with a lone CR; reljoin ends a record only at LF or CR LF and "
+              "keeps a lone CR as a character, so the whole file reads as the header of ";
+      text.relation(relation_) << "; convert the line ends to LF";
+      return text;
+    });
+    return;
+  }
+}
+
 void CsvWarnings::header(const std::vector<attr>& attrs, size_t at, char delimiter) {
+  loneCarriageReturn(at);
   if (attrs.size() == 1) {
     const char likely = csvHeaderDelimiter(attrs.front().name);
     if (likely != 0 && likely != delimiter) {

@@ -29,6 +29,8 @@ class CsvWarnings {
   void records(const CsvRecords& read, size_t fields);
 
  private:
+  // A file whose lines end with a lone CR, from the header at `at` on.
+  void loneCarriageReturn(size_t at);
   void eventsOf(const std::vector<CsvEvent>& events, size_t fields);
 
   std::string_view text_;

@@ -127,6 +127,11 @@ std::string otherDelimiter(const std::string& name, const std::string& likely,
                         likely + ", use --delimiter " + likely);
 }
 
+const std::string kLoneCr = warning(
+    1,
+    "the lines end with a lone CR; reljoin ends a record only at LF or CR LF and keeps a lone CR "
+    "as a character, so the whole file reads as the header of 'R'; convert the line ends to LF");
+
 const std::string kEmptyFile = warning(
     1,
     "the file holds no header, so 'R' has no attributes and no tuples, and a join with it has no "
@@ -236,6 +241,9 @@ TEST(CsvReader, Table) {
        "c\",1\n",
        ',', "a|b", "[\\x01c|1]", "", true},
       {"a lone CR in a value", "a,b\nx\ry,1\n", ',', "a|b", "[x\\ry|1]", "", true},
+      // Old Mac line ends: no line feed at all.
+      {"lone CR line ends", "a,b\r1,2\r", ',', "a|b\\r1|2\\r", "", kLoneCr, false},
+      {"a lone CR in quotes alone", "a,\"b\rc\"", ',', "a|b\\rc", "", "", false},
       {"code 0 is a byte", "a,b\n\0,1\n"s, ',', "a|b", "[\\x00|1]", "", false},
   };
   for (const ReaderCase& c : cases) {
