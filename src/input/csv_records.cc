@@ -60,7 +60,7 @@ size_t plainRun(const char* data, const std::array<uint8_t, 256>& classes,
   }
 }
 
-void appendEscape(ByteBuffer& out, char code) {
+void appendEscape(CsvBuffer& out, char code) {
   out.push_back(kFieldEscape);
   out.push_back(code);
 }
@@ -185,7 +185,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
   if (out.events.size() >= kEventsBeforeKeeping) out.keepFirstEvents();
   const char* const data = text_.data();
   const bool textEnds = limit == text_.size();
-  ByteBuffer& buffer = out.buffer;
+  CsvBuffer& buffer = out.buffer;
   const size_t bufferMark = buffer.size();
   const size_t eventMark = out.events.size();
   bool special = false;
@@ -312,7 +312,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
     }
   }();
   if (!ended) {
-    buffer.resize(bufferMark);
+    buffer.truncate(bufferMark);
     out.events.resize(eventMark);
     return 0;
   }
@@ -320,7 +320,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
     buffer.append(fields_ - fields, kCommaChar);
     out.events.push_back({CsvEvent::kFewerFields, at, at, contentEnd, fields});
   } else if (fields_ > 0 && fields > fields_) {
-    buffer.resize(keptSize);
+    buffer.truncate(keptSize);
     out.events.push_back({CsvEvent::kMoreFields, at, at, contentEnd, fields});
   }
   buffer.push_back(kLineFeedChar);
