@@ -58,6 +58,11 @@ class CsvBuffer {
     std::memset(data_ + size_, c, n);
     size_ += n;
   }
+  // The bytes after the texts that may be written before extend() counts
+  // them in: spare() of them at tail().
+  size_t spare() const { return capacity_ - size_; }
+  char* tail() { return data_ + size_; }
+  void extend(size_t n) { size_ += n; }
   // Drops the bytes from `n` on; `n` is at most size().
   void truncate(size_t n) { size_ = n; }
   void reserve(size_t n) {
