@@ -439,10 +439,10 @@ TEST(CsvReader, OneRunGivesTheSameTuplesAndWarnings) {
 }
 
 // A stray quote that misleads the guesses of record starts, then a field
-// longer than any piece whose decoded text is longer than its bytes, then
-// more such records, at every offset: the reads that stop before the field
-// and the reads that take it keep their texts off the pieces read after
-// them.
+// longer than any piece, whose decoded text is longer or shorter than its
+// bytes, among records whose texts are longer, at every offset: the reads
+// that stop before the field and the reads that take it keep their texts
+// off the pieces read after them.
 TEST(CsvReader, OneRunAroundALongField) {
   std::string grows;
   for (int i = 0; i < 100; ++i) grows += "l,,,,\n";
