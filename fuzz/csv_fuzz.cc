@@ -3,8 +3,8 @@
 // hold for every file does not:
 //   - the relation, its tuples' values and the warnings are the same on
 //     one thread with the program's own pieces and on several threads with
-//     tiny pieces (the first byte chooses the delimiter, the threads and the
-//     piece size; the rest is the file);
+//     tiny pieces, laid out as one run (the first byte chooses the
+//     delimiter, the threads and the piece size; the rest is the file);
 //   - every tuple has one field per attribute, and no tuple text holds a
 //     line feed;
 //   - a file that gave no warning, written again with every field quoted,
@@ -36,10 +36,12 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-Read readAll(const std::string& bytes, char delimiter, WorkerPool& pool) {
+Read readAll(const std::string& bytes, char delimiter, WorkerPool& pool,
+             CsvLayout layout = CsvLayout::kPieces) {
   auto owner = std::make_shared<const std::string>(bytes);
   InputWarnings warnings;
-  const CsvReadResult result = readCsvRelation(*owner, owner, "f", delimiter, pool, warnings);
+  const CsvReadResult result =
+      readCsvRelation(*owner, owner, "f", delimiter, pool, warnings, layout);
   Read read;
   for (const attr& a : result.relation.attrs) read.attrs.push_back(a.name);
   size_t count = 0;
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static WorkerPool one(1);
   WorkerPool many(threads, morsel);
   const Read want = readAll(bytes, delimiter, one);
-  const Read got = readAll(bytes, delimiter, many);
+  const Read got = readAll(bytes, delimiter, many, CsvLayout::kOneRun);
   check(got.attrs == want.attrs, "the attributes depend on the threads");
   check(got.rows == want.rows, "the values depend on the threads");
   check(got.warnings == want.warnings, "the warnings depend on the threads");

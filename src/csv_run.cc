@@ -59,8 +59,11 @@ void runCsvPhases(const std::vector<CsvInput>& files, char delimiter, OutputStre
     progressPhase(ProgressPhase::kReading);
     for (const CsvInput& file : files) {
       InputWarnings warnings;
+      // Every file but the first is the right side of a step, which takes
+      // its tuples as one run.
+      const CsvLayout layout = relations.empty() ? CsvLayout::kPieces : CsvLayout::kOneRun;
       CsvReadResult read =
-          readCsvRelation(file.text, file.owner, file.relation, delimiter, pool, warnings);
+          readCsvRelation(file.text, file.owner, file.relation, delimiter, pool, warnings, layout);
       if (read.quotedValues) escaped = true;
       names.push_back(read.relation.name);
       relations.push_back(std::move(read.relation));

@@ -1,6 +1,8 @@
 #include "input/csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,28 +48,39 @@ std::vector<attr> namesOf(const CsvRecords& header) {
 }
 
 // The runs of the relation, built in file order from what each read of
-// records gives: runs in place that meet are one run.
+// records gives: runs in place that meet are one run. With a block, the
+// reads decode into windows of it at their own offsets from `base`, and
+// each read taken is moved down to follow the one before, so that a file
+// of decoded records is one run there. The texts taken never reach past
+// where the next read starts, whose window lies there; where they would,
+// the reads from there on keep their texts apart.
 class RunList {
  public:
-  RunList(std::string_view text, const std::shared_ptr<const void>& owner)
-      : text_(text), owner_(owner) {}
+  RunList(std::string_view text, const std::shared_ptr<const void>& owner,
+          std::shared_ptr<HugeArray<char>> block, size_t base)
+      : text_(text), owner_(owner), block_(std::move(block)), base_(base) {}
+
+  // Lends `records` the window of the block for a read from `begin` that
+  // may write up to `end`; none without a block.
+  void lend(CsvRecords& records, size_t begin, size_t end) const {
+    if (block_ && together_)
+      records.buffer.useWindow(block_->data() + (begin - base_), end - begin);
+  }
 
   void take(CsvRecords& records) {
     std::shared_ptr<const void> buffer;
+    const char* data = records.buffer.data();
     for (const CsvPart& part : records.parts) {
       if (part.inPlace) {
-        if (!runs_.empty() && runs_.back().owner == owner_ &&
-            runs_.back().data + runs_.back().size + 1 == text_.data() + part.begin) {
-          runs_.back().size += 1 + part.size;
-          runs_.back().count += part.count;
-          continue;
-        }
-        runs_.push_back({text_.data() + part.begin, part.size, part.count, owner_});
+        add({text_.data() + part.begin, part.size, part.count, owner_});
         continue;
       }
-      if (!buffer) buffer = std::make_shared<const ByteBuffer>(std::move(records.buffer));
-      const char* data = static_cast<const ByteBuffer*>(buffer.get())->data();
-      runs_.push_back({data + part.begin, part.size, part.count, buffer});
+      if (!buffer) {
+        buffer = placed(records);
+        data = records.buffer.data();
+        if (buffer == block_) data = block_->data() + moved_;
+      }
+      add({data + part.begin, part.size, part.count, buffer});
     }
   }
 
@@ -76,9 +89,43 @@ class RunList {
   }
 
  private:
+  // Where the decoded texts of `records` stay: moved down the block after
+  // those taken before, or in a block of their own.
+  std::shared_ptr<const void> placed(CsvRecords& records) {
+    if (!block_) return records.buffer.ownBlock();
+    const size_t n = records.buffer.size();
+    if (together_ && used_ + n <= records.reached - base_) {
+      char* to = block_->data() + used_;
+      if (to != records.buffer.data()) std::memmove(to, records.buffer.data(), n);
+      moved_ = used_;
+      used_ += n;
+      return block_;
+    }
+    // The texts would reach past where the next read starts, into its
+    // window: from here on the reads keep theirs apart, as without a block.
+    together_ = false;
+    records.buffer.leaveWindow();
+    return records.buffer.ownBlock();
+  }
+
+  void add(const TupleRun& run) {
+    if (!runs_.empty() && runs_.back().owner == run.owner &&
+        runs_.back().data + runs_.back().size + 1 == run.data) {
+      runs_.back().size += 1 + run.size;
+      runs_.back().count += run.count;
+      return;
+    }
+    runs_.push_back(run);
+  }
+
   std::string_view text_;
   const std::shared_ptr<const void>& owner_;
+  std::shared_ptr<HugeArray<char>> block_;
+  size_t base_;
   std::vector<TupleRun> runs_;
+  bool together_ = true;  // every text taken so far lies at the block's start, in order
+  size_t used_ = 0;       // bytes of the block so taken
+  size_t moved_ = 0;      // where the texts of the read being taken start in the block
 };
 
 // The bytes of a piece: a decoded piece's buffer of a few MiB is mapped
@@ -99,7 +146,7 @@ size_t pieceBytesOf(size_t bytes, const WorkerPool& pool) {
 
 CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const void>& owner,
                               std::string name, char delimiter, WorkerPool& pool,
-                              InputWarnings& warnings) {
+                              InputWarnings& warnings, CsvLayout layout) {
   CsvReadResult result;
   Relation& relation = result.relation;
   relation.name = std::move(name);
@@ -130,6 +177,13 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   if (end - bodyBegin >= 2 * pieceBytes) {
     guesses.emplace(records, bodyBegin, end, pieceBytes, parallel);
   }
+  // A file whose records open with a quote is read into one block, where
+  // its decoded texts take no more room than their bytes in the file.
+  std::shared_ptr<HugeArray<char>> block;
+  if (layout == CsvLayout::kOneRun && bodyBegin < end && records[bodyBegin] == '"') {
+    block = std::make_shared<HugeArray<char>>(end - bodyBegin);
+  }
+  RunList runs(text, owner, block, bodyBegin);
   const size_t windowPieces = std::max<size_t>(16, 8 * static_cast<size_t>(pool.threads()));
   std::vector<size_t> starts;
   std::vector<CsvRecords> pieces;
@@ -142,6 +196,7 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
       const size_t stop = i + 1 < starts.size() ? starts[i + 1] : window.end;
       // A record that runs far past its piece is left to the reading below.
       const size_t limit = end - stop > pieceBytes ? stop + pieceBytes : end;
+      runs.lend(pieces[i], starts[i], stop);
       reader.read(starts[i], stop, limit, pieces[i]);
     });
   };
@@ -150,7 +205,6 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
   // start. Elsewhere the guesses start again from there, the first of the
   // new window being that known start; after a piece that stopped short,
   // maybe at its first record, the records are read on here.
-  RunList runs(text, owner);
   size_t pos = bodyBegin;
   size_t next = 0;
   bool stoppedShort = false;
@@ -174,7 +228,9 @@ CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const
     } else {
       size_t after = next;
       while (after < starts.size() && starts[after] <= pos) ++after;
-      reader.read(pos, after < starts.size() ? starts[after] : end, end, own);
+      const size_t stop = after < starts.size() ? starts[after] : end;
+      runs.lend(own, pos, stop);
+      reader.read(pos, stop, end, own);
     }
     // A piece that read no record (cut at its first, or one that holds
     // none) leaves the records from here to a read of their own.

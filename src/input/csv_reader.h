@@ -30,6 +30,15 @@ struct CsvReadResult {
   bool quotedValues = false;
 };
 
+// How the decoded records of a file are laid out.
+enum class CsvLayout {
+  kPieces,  // in the pieces that read them
+  // Where the records open with a quote, side by side in one block, so that
+  // a file of decoded records is one run, which a join step takes without
+  // copying it (model/tuple_list.h, joinedRun).
+  kOneRun,
+};
+
 // Reads `text`, a whole file's bytes, which `owner` keeps alive and nobody
 // writes to: records that need no decoding become tuple texts in place,
 // without a copy. The relation gets `name`, an attribute per header field
@@ -38,8 +47,9 @@ struct CsvReadResult {
 // The work runs on `pool`'s threads; the result and the warnings are the
 // same for every thread count and piece size. Positions in `warnings` are
 // offsets into `text`, so InputWarnings::write(text, ...) gives its lines.
+// `layout` changes where the tuple texts lie, never what they are.
 CsvReadResult readCsvRelation(std::string_view text, const std::shared_ptr<const void>& owner,
                               std::string name, char delimiter, WorkerPool& pool,
-                              InputWarnings& warnings);
+                              InputWarnings& warnings, CsvLayout layout = CsvLayout::kPieces);
 
 #endif  // RELJOIN_INPUT_CSV_READER_H_

@@ -21,12 +21,14 @@ constexpr char kCommaChar = ',';
 // gives a few runs per piece, not one per record.
 constexpr size_t kInPlaceBytes = size_t{16} << 10;
 
-// Where the bytes of class kPlain from `p` on end, at most at `end`; a
-// checkpoint at each kInputCheckpointBytes passed. `specials` holds the bytes
-// of every other class, each sixteen times, for the search sixteen bytes at
-// a time.
-size_t plainRun(const char* data, const std::array<uint8_t, 256>& classes,
-                const std::array<char, 96>& specials, size_t p, size_t end) {
+// Appends the bytes of class kPlain from `p` on to `out` and returns where
+// they end, at most at `end`; a checkpoint at each kInputCheckpointBytes
+// passed. `specials` holds the bytes of every other class, each sixteen
+// times, for the search sixteen bytes at a time, which stores each sixteen
+// bytes it looks at where `out` has room for them and then counts in those
+// before the first special one.
+size_t appendPlainRun(const char* data, const std::array<uint8_t, 256>& classes,
+                      const std::array<char, 96>& specials, size_t p, size_t end, CsvBuffer& out) {
 #ifdef __SSE2__
   auto lane = [&](int i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(specials.data() + 16 * i));
@@ -50,17 +52,27 @@ size_t plainRun(const char* data, const std::array<uint8_t, 256>& classes,
                                     _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3))),
                        _mm_or_si128(_mm_cmpeq_epi8(v, s4), _mm_cmpeq_epi8(v, s5)));
       const int mask = _mm_movemask_epi8(hit);
-      if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-      p += 16;
+      const size_t n =
+          mask != 0 ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) : 16;
+      if (out.spare() >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.tail()), v);
+        out.extend(n);
+      } else {
+        out.append(data + p, n);
+      }
+      p += n;
+      if (mask != 0) return p;
     }
 #endif
+    const size_t from = p;
     while (p < stop && classes[static_cast<unsigned char>(data[p])] == 0) ++p;
+    out.append(data + from, p - from);
     if (p < stop || p == end) return p;
     inputCheckpoint();
   }
 }
 
-void appendEscape(ByteBuffer& out, char code) {
+void appendEscape(CsvBuffer& out, char code) {
   out.push_back(kFieldEscape);
   out.push_back(code);
 }
@@ -185,7 +197,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
   if (out.events.size() >= kEventsBeforeKeeping) out.keepFirstEvents();
   const char* const data = text_.data();
   const bool textEnds = limit == text_.size();
-  ByteBuffer& buffer = out.buffer;
+  CsvBuffer& buffer = out.buffer;
   const size_t bufferMark = buffer.size();
   const size_t eventMark = out.events.size();
   bool special = false;
@@ -206,9 +218,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
       if (p < limit && data[p] == kQuoteChar) {
         const size_t open = p++;
         for (;;) {
-          const size_t run = plainRun(data, quoted_, quotedSet_, p, limit);
-          buffer.append(data + p, run - p);
-          p = run;
+          p = appendPlainRun(data, quoted_, quotedSet_, p, limit, buffer);
           if (p == limit) {
             if (!textEnds) return false;
             out.events.push_back({CsvEvent::kUnclosedQuote, open, fieldStart, limit, 0});
@@ -268,9 +278,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
       size_t strayQuote = 0;
       bool stray = false;
       for (;;) {
-        const size_t run = plainRun(data, unquoted_, unquotedSet_, p, limit);
-        buffer.append(data + p, run - p);
-        p = run;
+        p = appendPlainRun(data, unquoted_, unquotedSet_, p, limit, buffer);
         if (p == limit) {
           if (!textEnds) return false;
           contentEnd = next = limit;
@@ -312,7 +320,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
     }
   }();
   if (!ended) {
-    buffer.resize(bufferMark);
+    buffer.truncate(bufferMark);
     out.events.resize(eventMark);
     return 0;
   }
@@ -320,7 +328,7 @@ size_t CsvRecordReader::decodeRecord(size_t at, size_t limit, CsvRecords& out) c
     buffer.append(fields_ - fields, kCommaChar);
     out.events.push_back({CsvEvent::kFewerFields, at, at, contentEnd, fields});
   } else if (fields_ > 0 && fields > fields_) {
-    buffer.resize(keptSize);
+    buffer.truncate(keptSize);
     out.events.push_back({CsvEvent::kMoreFields, at, at, contentEnd, fields});
   }
   buffer.push_back(kLineFeedChar);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/huge_allocator.h"
+#include "input/csv_buffer.h"
 
 // The records of a CSV file, read from a known record start, as tuple texts.
 // A clean record (delimiter ",", no quote, no byte 0x01 or CR, a line feed
@@ -66,7 +66,7 @@ struct CsvRecords {
   bool cut = false;           // stopped at `reached`, before a record that ran past the limit
   bool quotedValues = false;  // a decoded value holds '"', CR or an escape
   std::vector<CsvPart> parts;
-  ByteBuffer buffer;  // the decoded texts, each followed by a line feed
+  CsvBuffer buffer;  // the decoded texts, each followed by a line feed
   // In file order: the first kKeptPerGroup of each group; `omitted`
   // counts what comes after them.
   std::vector<CsvEvent> events;

@@ -30,12 +30,13 @@ struct Read {
   std::shared_ptr<const std::string> bytes;
 };
 
-Read readCsv(const std::string& bytes, char delimiter, WorkerPool& pool) {
+Read readCsv(const std::string& bytes, char delimiter, WorkerPool& pool,
+             CsvLayout layout = CsvLayout::kPieces) {
   Read read;
   auto owner = std::make_shared<const std::string>(bytes);
   read.bytes = owner;
   InputWarnings warnings;
-  read.result = readCsvRelation(*owner, owner, "R", delimiter, pool, warnings);
+  read.result = readCsvRelation(*owner, owner, "R", delimiter, pool, warnings, layout);
   const Relation& relation = read.result.relation;
   EXPECT_EQ(relation.name, "R");
   for (size_t i = 0; i < relation.attrs.size(); ++i) {
@@ -403,6 +404,103 @@ TEST(CsvReader, DecodedRecordsMakeFewRuns) {
     }
   }
   EXPECT_GE(inPlace, 3u * 3000 - 2);
+}
+
+// Every field in quotes: laid out as one run, the decoded pieces lie side
+// by side in one block however many pieces read them.
+TEST(CsvReader, AQuotedFileIsOneRunWhenAskedFor) {
+  std::string text = "\"id\",\"name\"\n";
+  for (int i = 0; i < 500; ++i) {
+    text += "\"" + std::to_string(i) + "\",\"n" + std::to_string(i % 7) + "\"" +
+            (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  WorkerPool one(1);
+  const Read want = readCsv(text, ',', one);
+  for (int threads : {1, 7}) {
+    for (size_t morsel : {size_t{1}, size_t{3}, WorkerPool::kMorselBytes}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, morsels of " + std::to_string(morsel));
+      WorkerPool pool(threads, morsel);
+      const Read got = readCsv(text, ',', pool, CsvLayout::kOneRun);
+      EXPECT_EQ(got.tuples, want.tuples);
+      const std::vector<TupleSegment>& segments = got.result.relation.tuples.segments();
+      ASSERT_EQ(segments.size(), 1u);
+      EXPECT_EQ(segments[0].base.count, 500u);
+    }
+  }
+}
+
+// Records whose decoded texts are longer than their bytes in the file (a
+// short record's empty fields, escapes) among ones that are shorter, clean
+// ones between, and a field longer than any piece after them: laid out as
+// one run or not, the tuples and warnings are the same at every thread
+// count and piece size.
+TEST(CsvReader, OneRunGivesTheSameTuplesAndWarnings) {
+  std::string grows = "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\n";
+  auto growing = [&grows](int n) {
+    for (int i = 0; i < n; ++i) grows += i % 2 == 0 ? "\"\"\n" : "\",,,,,\"\n";
+  };
+  std::string longField;
+  for (int i = 0; i < 40; ++i) longField += "long\n";
+  for (int i = 0; i < 300; ++i) {
+    if (i < 12 || i % 50 < 3) {
+      growing(1);
+    } else if (i % 50 < 13) {
+      grows += std::to_string(i) + ",b,c,d,e,f\n";
+    } else if (i % 50 == 25) {
+      growing(4);
+      grows += "\"x\",\"" + longField + "\",\"c\",\"d\",\"e\",\"f\"\n";
+      growing(4);
+    } else {
+      grows += "\"" + std::to_string(i) + "\",\"b\",\"c\",\"d\",\"e\",\"f\"\n";
+    }
+  }
+  std::string mixed = mixedFile();
+  mixed.insert(mixed.find('\n') + 1, "\"0\",\"q\",\"q\"\r\n");
+  for (const std::string& text : {grows, mixed, mixed + "11,\"never closed\n12,a,b\n"}) {
+    WorkerPool one(1);
+    const Read want = readCsv(text, ',', one);
+    for (int threads : {1, 2, 7}) {
+      for (size_t morsel : {1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, morsels of " + std::to_string(morsel));
+        WorkerPool pool(threads, morsel);
+        const Read got = readCsv(text, ',', pool, CsvLayout::kOneRun);
+        EXPECT_EQ(got.attrs, want.attrs);
+        EXPECT_EQ(got.tuples, want.tuples);
+        EXPECT_EQ(got.warnings, want.warnings);
+        EXPECT_EQ(got.quotedValues, want.quotedValues);
+      }
+    }
+  }
+}
+
+// A stray quote that misleads the guesses of record starts, then a field
+// longer than any piece, whose decoded text is longer or shorter than its
+// bytes, among records whose texts are longer, at every offset: the reads
+// that stop before the field and the reads that take it keep their texts
+// off the pieces read after them.
+TEST(CsvReader, OneRunAroundALongField) {
+  std::string grows;
+  for (int i = 0; i < 100; ++i) grows += "l,,,,\n";
+  std::string shrinks;
+  for (int i = 0; i < 30; ++i) shrinks += std::string(40, '"') + "\n";
+  for (const std::string& longField : {grows, shrinks}) {
+    for (int before = 0; before < 24; ++before) {
+      std::string text = "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\n\"0\"\n";
+      for (int i = 0; i < before; ++i) text += "\"\"\n";
+      text += "7,x\"y,8,9,10,11\n\"x\",\"" + longField + "\",\"c\"\n";
+      for (int i = 0; i < 12; ++i) text += i % 3 == 0 ? "\"\"\n" : "\",,,,,\"\n";
+      for (int i = 0; i < 40; ++i) text += "\"" + std::to_string(i) + "\",\"b\",\"c\",\"d\"\n";
+      WorkerPool one(1);
+      const Read want = readCsv(text, ',', one);
+      for (size_t morsel : {1, 3, 8, 16}) {
+        SCOPED_TRACE(std::to_string(before) + " before, morsels of " + std::to_string(morsel));
+        WorkerPool pool(3, morsel);
+        const Read got = readCsv(text, ',', pool, CsvLayout::kOneRun);
+        EXPECT_EQ(got.tuples, want.tuples);
+        EXPECT_EQ(got.warnings, want.warnings);
+      }
+    }
+  }
 }
 
 }  // namespace
