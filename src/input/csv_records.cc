@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "input/line_scan.h"
 #include "model/field_escape.h"
 #include "platform/input_change.h"
 
@@ -127,7 +128,7 @@ size_t CsvRecordReader::cleanRecord(size_t at, size_t limit) const {
       // The bytes before the line feed, or all sixteen.
       const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
       if ((other & before) != 0) return 0;
-      commas += static_cast<size_t>(__builtin_popcount(commaBits & before));
+      commas += line_scan_internal::countBits16(commaBits & before);
       if (ends != 0) {
         return commas + 1 == fields_ ? p + static_cast<size_t>(__builtin_ctz(ends)) + 1 : 0;
       }
