@@ -31,6 +31,22 @@ void CsvWarnings::emptyFile(size_t at) {
   });
 }
 
+void CsvWarnings::utf16() {
+  // What a spreadsheet saves as "Unicode text": every other byte of a name
+  // or a value is a zero byte, which the reader keeps as it keeps any.
+  if (text_.size() < 2) return;
+  const bool little = text_[0] == '\xFF' && text_[1] == '\xFE';
+  const bool big = text_[0] == '\xFE' && text_[1] == '\xFF';
+  if (!little && !big) return;
+  warnings_.add(WarningKind::kUtf16, 0, relation_, 0, [&] {
+    WarningText text;
+    text << "the file begins with a UTF-16 byte-order mark, but reljoin reads a file's bytes as "
+            "they are, so every other byte of the names and values of ";
+    text.relation(relation_) << " is a zero byte; save the file as UTF-8 (\"CSV UTF-8\")";
+    return text;
+  });
+}
+
 void CsvWarnings::loneCarriageReturn(size_t at) {
   // A file of old Mac line ends has no line feed at all: the reader keeps
   // each CR as a character, and the whole file reads as its header. Only
@@ -53,6 +69,7 @@ void CsvWarnings::loneCarriageReturn(size_t at) {
 }
 
 void CsvWarnings::header(const std::vector<attr>& attrs, size_t at, char delimiter) {
+  utf16();
   loneCarriageReturn(at);
   if (attrs.size() == 1) {
     const char likely = csvHeaderDelimiter(attrs.front().name);

@@ -29,6 +29,8 @@ class CsvWarnings {
   void records(const CsvRecords& read, size_t fields);
 
  private:
+  // A file in UTF-16, by its byte-order mark.
+  void utf16();
   // A file whose lines end with a lone CR, from the header at `at` on.
   void loneCarriageReturn(size_t at);
   void eventsOf(const std::vector<CsvEvent>& events, size_t fields);

@@ -61,6 +61,8 @@ const char* nounOf(WarningKind kind) {
       return "first lines that are no query line";
     case WarningKind::kOtherDelimiter:
       return "headers split by another delimiter";
+    case WarningKind::kUtf16:
+      return "files in UTF-16";
     case WarningKind::kCount:
       break;
   }

@@ -37,6 +37,7 @@ enum class WarningKind {
   kNarrowKey,           // a join key name that keeps almost none of the pairs
   kNoQueryLine,         // a first line that holds no "("
   kOtherDelimiter,      // a CSV header of one field that another delimiter splits
+  kUtf16,               // a CSV file that begins with a UTF-16 byte-order mark
   kCount
 };
 

@@ -133,6 +133,12 @@ const std::string kLoneCr = warning(
     "the lines end with a lone CR; reljoin ends a record only at LF or CR LF and keeps a lone CR "
     "as a character, so the whole file reads as the header of 'R'; convert the line ends to LF");
 
+const std::string kUtf16 = warning(
+    1,
+    "the file begins with a UTF-16 byte-order mark, but reljoin reads a file's bytes as they are, "
+    "so every other byte of the names and values of 'R' is a zero byte; save the file as UTF-8 "
+    "(\"CSV UTF-8\")");
+
 const std::string kEmptyFile = warning(
     1,
     "the file holds no header, so 'R' has no attributes and no tuples, and a join with it has no "
@@ -242,6 +248,27 @@ TEST(CsvReader, Table) {
        "c\",1\n",
        ',', "a|b", "[\\x01c|1]", "", true},
       {"a lone CR in a value", "a,b\nx\ry,1\n", ',', "a|b", "[x\\ry|1]", "", true},
+      {"a UTF-16 mark",
+       "\xFF\xFE"
+       "a,b\n1,2\n",
+       ',',
+       "\xFF\xFE"
+       "a|b",
+       "[1|2]", kUtf16, false},
+      {"a big-endian UTF-16 mark",
+       "\xFE\xFF"
+       "a,b\n1,2\n",
+       ',',
+       "\xFE\xFF"
+       "a|b",
+       "[1|2]", kUtf16, false},
+      {"a UTF-16 mark's first byte alone",
+       "\xFF"
+       "a,b\n1,2\n",
+       ',',
+       "\xFF"
+       "a|b",
+       "[1|2]", "", false},
       // Old Mac line ends: no line feed at all.
       {"lone CR line ends", "a,b\r1,2\r", ',', "a|b\\r1|2\\r", "", kLoneCr, false},
       {"a lone CR in quotes alone", "a,\"b\rc\"", ',', "a|b\\rc", "", "", false},
