@@ -4,7 +4,6 @@
 #include "join/key_checks.h"
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,7 @@ namespace {
 ChainResult chained(const std::vector<Relation>& relations) {
   std::vector<std::vector<const Relation*>> entries;
   for (const Relation& r : relations) entries.push_back({&r});
-  std::ostringstream console;
-  ChainResult result = evaluateJoinChain(entries, testPool(), console);
+  ChainResult result = evaluateJoinChain(entries, testPool());
   prepareRows(result, testPool());
   return result;
 }
