@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "join/key_fields.h"
+#include "join/line_split.h"
 #include "join/pipeline.h"
 #include "model/line_feed.h"
 
@@ -165,17 +166,27 @@ std::optional<std::vector<uint64_t>> pairsWithoutEachKeyField(
   for (const TupleSegment& segment : right.segments()) tuples += segment.base.count;
   if (tuples >= UINT32_MAX) return std::nullopt;
   // The right tuples' keys, each tuple's fields read once for all the
-  // positions left out; then one table per position, each made on a
-  // thread of its own.
-  std::vector<std::vector<uint64_t>> keys(n);
-  for (std::vector<uint64_t>& k : keys) k.reserve(tuples);
-  KeysWithout rightText(rightKey);
+  // positions left out, in stretches on the pool's threads; then one table
+  // per position, each made on a thread of its own. A text that a changed
+  // input no longer has leaves its keys at 0: such a run fails in the end.
+  std::vector<std::vector<uint64_t>> keys(n, std::vector<uint64_t>(tuples, 0));
+  size_t first = 0;  // the number of the segment's first text
   for (const TupleSegment& segment : right.segments()) {
     if (segment.base.count == 0) continue;
-    eachText(segment.base.bytes(), [&](std::string_view text) {
-      rightText.read(text);
-      for (size_t k = 0; k < n; ++k) keys[k].push_back(rightText.without(k));
+    const size_t threads = static_cast<size_t>(pool.threads());
+    const Stretches stretches(
+        segment.base, std::max(pool.morselBytes(), segment.base.size / (4 * threads) + 1), pool);
+    pool.forEach(stretches.count(), [&](int, size_t c) {
+      KeysWithout text(rightKey);
+      size_t i = first + stretches.firstLine(c);
+      stretches.forEachCountedLine(c, [&](std::string_view t) {
+        if (i >= tuples) return;
+        text.read(t);
+        for (size_t k = 0; k < n; ++k) keys[k][i] = text.without(k);
+        ++i;
+      });
     });
+    first += segment.base.count;
   }
   std::vector<KeyCounts> rightKeys(n);
   pool.forEach(n, [&](int, size_t k) { rightKeys[k] = KeyCounts(std::move(keys[k])); });
