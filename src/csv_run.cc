@@ -1,6 +1,5 @@
 #include "csv_run.h"
 
-#include <streambuf>
 #include <utility>
 
 #include "input/csv_reader.h"
@@ -14,13 +13,6 @@
 #include "step_report.h"
 
 namespace {
-
-// The pair trace belongs to the two-file call; here it goes nowhere.
-class NoTrace : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // The warnings about the steps, each at line 1 (the header) of the FILE
 // that the step joined.
@@ -78,9 +70,7 @@ void runCsvPhases(const std::vector<CsvInput>& files, char delimiter, OutputStre
   ChainResult chain;
   {
     RunStats::Phase phase("join plan");
-    NoTrace none;
-    std::ostream trace(&none);
-    chain = evaluateJoinChain(entries, pool, trace);
+    chain = evaluateJoinChain(entries, pool);
   }
   // The chain holds what it needs of each relation, the right side of a
   // join as one run: the decoded pieces of a file can go before the

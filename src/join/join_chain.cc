@@ -58,7 +58,8 @@ TupleList rightOfJoin(const TupleList& joined, const TupleList& block) {
 // relation over and over shares the one list of its blocks.
 using EntryBlocks = std::vector<const std::vector<const Relation*>*>;
 
-ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream& console);
+// Writes the pair trace lines to `console`, where there is one.
+ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream* console);
 
 }  // namespace
 
@@ -69,20 +70,20 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
   EntryBlocks entries;
   entries.reserve(queryList.size());
   for (const std::string& entry : queryList) entries.push_back(&blocksNamed.at(entry));
-  return chainOver(entries, pool, console);
+  return chainOver(entries, pool, &console);
 }
 
 ChainResult evaluateJoinChain(const std::vector<std::vector<const Relation*>>& entries,
-                              WorkerPool& pool, std::ostream& console) {
+                              WorkerPool& pool) {
   EntryBlocks pointers;
   pointers.reserve(entries.size());
   for (const std::vector<const Relation*>& entry : entries) pointers.push_back(&entry);
-  return chainOver(pointers, pool, console);
+  return chainOver(pointers, pool, nullptr);
 }
 
 namespace {
 
-ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream& console) {
+ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream* console) {
   ChainResult chain;
   if (entries.empty()) return chain;
   Relation& result = chain.relation;
@@ -110,7 +111,7 @@ ChainResult chainOver(const EntryBlocks& entries, WorkerPool& pool, std::ostream
     for (const Relation* named : *entries[i]) {
       const Relation& block = *named;
       JoinPlan plan = markSharedAttrs(result, block);
-      for (const std::string& line : plan.trace) console << line << std::endl;
+      if (console != nullptr) writePairTrace(result, block, *console);
       const uint64_t tuples = tupleCount(block.tuples);
       step.rightTuples += tuples;
       if (plan.shared) {

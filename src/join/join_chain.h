@@ -82,9 +82,11 @@ ChainResult evaluateJoinChain(const std::vector<std::string>& queryList,
                               std::ostream& console);
 
 // The same over blocks given in order, one list per entry: entry i takes
-// entries[i] (the first, its first block), whatever the blocks' names.
+// entries[i] (the first, its first block), whatever the blocks' names. It
+// writes no pair trace lines: a run over such blocks prints none, and the
+// lines would be as many as each step's attributes multiplied.
 ChainResult evaluateJoinChain(const std::vector<std::vector<const Relation*>>& entries,
-                              WorkerPool& pool, std::ostream& console);
+                              WorkerPool& pool);
 
 // Prepares, on `pool`'s threads, every stage of the result's tuples that is
 // not prepared yet, so that its rows can be written. Throws

@@ -67,22 +67,7 @@ class KeyValues {
   std::vector<std::string_view> many_;
 };
 
-inline void keyValues(TupleText text, const std::vector<int32_t>& key, std::string_view* values) {
-  if (key.size() == 1) {
-    values[0] = Ertek(text, key[0]);
-    return;
-  }
-  for (size_t k = 0; k < key.size(); ++k) values[k] = Ertek(text, key[k]);
-}
-
 }  // namespace
-
-bool JoinIndex::keyEqualsMany(TupleText text, const std::string_view* values) const {
-  for (size_t k = 0; k < key_.size(); ++k) {
-    if (!sameBytes(Ertek(text, key_[k]), values[k])) return false;
-  }
-  return true;
-}
 
 // What a build keeps per text until the groups are laid out: each text's
 // start, in the index's own entries. The first pass puts each stretch's
@@ -121,7 +106,7 @@ constexpr size_t kMostCounts = size_t{1} << 20;
 }  // namespace
 
 JoinIndex::JoinIndex(const TupleRun& run, const std::vector<int32_t>& key, WorkerPool& pool)
-    : run_(run), runEnd_(run.data + run.size), key_(key) {
+    : run_(run), runEnd_(run.data + run.size), key_(key), keyFields_(key) {
   checkLimits(run, run.count);
   const size_t partitions = choosePartitions(run, run.count, pool);
   const size_t stretchBytes =
@@ -230,12 +215,12 @@ size_t JoinIndex::hashTexts(Build& build, WorkerPool& pool) {
       stretches.forEachCountedLine(c, [&](TupleText t) { keep(t, hashBytes(Ertek(t, field))); });
     } else {
       stretches.forEachCountedLine(c, [&](TupleText t) {
-        keyValues(t, key_, keyValue);
+        keyValues(t, keyValue);
         keep(t, keyHash(keyValue, key_.size()));
       });
     }
     if (seen < lines) {
-      keyValues(textAt(0), key_, keyValue);
+      keyValues(textAt(0), keyValue);
       const uint32_t first = static_cast<uint32_t>(keyHash(keyValue, key_.size()) &
                                                    (uint64_t{UINT32_MAX} >> partitionBits_));
       std::fill(ownStarts + seen, ownStarts + lines, 0u);
@@ -333,7 +318,7 @@ RELJOIN_ALWAYS_INLINE uint32_t JoinIndex::hashAt(uint32_t start, size_t p,
     if (!keyAt(run_.data + start, value)) value = Ertek(textAt(start), key_[0]);
     h = hashBytes(value);
   } else {
-    keyValues(textAt(start), key_, values);
+    keyValues(textAt(start), values);
     h = keyHash(values, key_.size());
   }
   // Bytes that changed since the first pass may name another partition;
@@ -402,7 +387,7 @@ bool JoinIndex::insertKeys(Build& build, size_t p, SlotNumber* slotOf) {
       } else {
         if (!valuesReady) {
           if (key_.size() != 1 || !keyAt(run_.data + start, values.get()[0])) {
-            keyValues(textAt(start), key_, values.get());
+            keyValues(textAt(start), values.get());
           }
           valuesReady = true;
         }

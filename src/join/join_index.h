@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "join/field_end.h"
+#include "join/key_fields.h"
 #include "join/line_split.h"
 #include "model/ertek.h"
 #include "model/tuple_list.h"
@@ -203,7 +204,17 @@ class JoinIndex {
     if (key_.size() == 1) return sameBytes(Ertek(text, key_[0]), values[0]);
     return keyEqualsMany(text, values);
   }
-  bool keyEqualsMany(TupleText text, const std::string_view* values) const;
+  bool keyEqualsMany(TupleText text, const std::string_view* values) const {
+    return keyFields_.equal(text, values);
+  }
+  // The key's values in `text`, one per position.
+  void keyValues(TupleText text, std::string_view* values) const {
+    if (key_.size() == 1) {
+      values[0] = Ertek(text, key_[0]);
+    } else {
+      keyFields_.read(text, values);
+    }
+  }
   // The same for the text at `start`: a key of one field is found by one
   // search per field from the start, without the text's end.
   bool keyEqualsAt(const char* start, const std::string_view* values) const {
@@ -235,6 +246,7 @@ class JoinIndex {
   TupleRun run_;
   const char* runEnd_;
   std::vector<int32_t> key_;
+  KeyFields keyFields_;  // key_, for a key of several fields
   HugeArray<Slot> slots_;
   HugeArray<uint32_t> entries_;
   unsigned partitionBits_ = 0;

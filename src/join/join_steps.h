@@ -2,7 +2,7 @@
 #define RELJOIN_JOIN_JOIN_STEPS_H_
 
 #include <cstdint>
-#include <string>
+#include <ostream>
 #include <vector>
 
 #include "join/prepared_stages.h"
@@ -13,9 +13,6 @@
 // so far: everything a join step needs, so that the steps only read their
 // inputs.
 struct JoinPlan {
-  // The pair trace lines, in order: one per pair of a result attribute and
-  // a block attribute.
-  std::vector<std::string> trace;
   bool shared = false;  // some block attribute is named like a result one
   // Each result attribute that a block attribute names (leftKey) is compared
   // with the last block attribute of that name (rightKey, pairwise).
@@ -26,15 +23,20 @@ struct JoinPlan {
   std::vector<int32_t> appended;
 };
 
-// The shared-name test: compares every attribute of `result` with every
-// attribute of `block`, in order, writing the trace line of each pair
-// ("name type name type") into the plan, and marks each block attribute
-// whose name a result attribute has. The marks go into the returned plan,
-// not into `block`, so that the blocks stay read-only: the unmarked
-// attributes are those a join appends (`appended`), the marked ones those
-// it compares (`leftKey`, `rightKey`), and `shared` says whether any is
-// marked.
+// The shared-name test: marks each block attribute whose name a result
+// attribute has. The marks go into the returned plan, not into `block`, so
+// that the blocks stay read-only: the unmarked attributes are those a join
+// appends (`appended`), the marked ones those it compares (`leftKey`,
+// `rightKey`), and `shared` says whether any is marked. It costs the two
+// sides' attributes added, not multiplied.
 JoinPlan markSharedAttrs(const Relation& result, const Relation& block);
+
+// The pair trace of the test above, to `out`: one line per pair of a result
+// attribute and a block attribute ("name type name type"), each ended by
+// std::endl, every attribute of `result` with every attribute of `block`,
+// in order. Only a run that prints the lines makes them: they are as many
+// as the two sides' attributes multiplied.
+void writePairTrace(const Relation& result, const Relation& block, std::ostream& out);
 
 // The product of result and block: result's attributes followed by block's,
 // and each left tuple followed by "," and each right tuple, in the order of

@@ -4,8 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "join/key_fields.h"
+#include "join/line_split.h"
 #include "join/pipeline.h"
-#include "model/ertek.h"
 #include "model/line_feed.h"
 
 namespace {
@@ -42,19 +43,41 @@ uint64_t bytesHash(std::string_view bytes) {
   return h;
 }
 
-// The hash of the fields of `text` at `key`, all but position `skip`, its
-// bits well mixed, the top ones too, which KeyCounts buckets by.
-uint64_t keyWithout(std::string_view text, const std::vector<int32_t>& key, size_t skip) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (size_t j = 0; j < key.size(); ++j) {
-    if (j == skip) continue;
-    h = (h ^ bytesHash(Ertek(text, key[j]))) * 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 31;
-  }
+// A 64-bit mix whose every output bit depends on every input bit.
+uint64_t mixed(uint64_t h) {
   h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
   h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
   return h ^ (h >> 31);
 }
+
+// The hashes of a text's key with each of its fields left out in turn. A
+// key's hash is the sum of one hash per field, of its value and its place
+// in the key, so leaving field k out takes one subtraction: a key of n
+// fields costs n hashes and one pass over the text, not n^2 of each.
+class KeysWithout {
+ public:
+  explicit KeysWithout(const std::vector<int32_t>& key)
+      : fields_(key), values_(key.size()), parts_(key.size()) {}
+
+  // The fields of `text`, or of the row `text` (the same fields, read alike).
+  void read(std::string_view text) {
+    fields_.read(text, values_.data());
+    total_ = 0;
+    for (size_t k = 0; k < parts_.size(); ++k) {
+      parts_[k] = mixed(bytesHash(values_[k]) + (k + 1) * 0x9E3779B97F4A7C15ull);
+      total_ += parts_[k];
+    }
+  }
+  // The hash of the key read last without field k, its bits well mixed, the
+  // top ones too, which KeyCounts buckets by.
+  uint64_t without(size_t k) const { return mixed(total_ - parts_[k]); }
+
+ private:
+  KeyFields fields_;
+  std::vector<std::string_view> values_;
+  std::vector<uint64_t> parts_;
+  uint64_t total_ = 0;
+};
 
 // The keys of one side, each with how many tuples have it: sorted, and found
 // through buckets by their top bits, so that a lookup reads a few entries
@@ -142,24 +165,40 @@ std::optional<std::vector<uint64_t>> pairsWithoutEachKeyField(
   uint64_t tuples = 0;
   for (const TupleSegment& segment : right.segments()) tuples += segment.base.count;
   if (tuples >= UINT32_MAX) return std::nullopt;
-  // The right tuples' keys, one table per position left out, each made on
-  // a thread of its own.
+  // The right tuples' keys, each tuple's fields read once for all the
+  // positions left out, in stretches on the pool's threads; then one table
+  // per position, each made on a thread of its own. A text that a changed
+  // input no longer has leaves its keys at 0: such a run fails in the end.
+  std::vector<std::vector<uint64_t>> keys(n, std::vector<uint64_t>(tuples, 0));
+  size_t first = 0;  // the number of the segment's first text
+  for (const TupleSegment& segment : right.segments()) {
+    if (segment.base.count == 0) continue;
+    const size_t threads = static_cast<size_t>(pool.threads());
+    const Stretches stretches(
+        segment.base, std::max(pool.morselBytes(), segment.base.size / (4 * threads) + 1), pool);
+    pool.forEach(stretches.count(), [&](int, size_t c) {
+      KeysWithout text(rightKey);
+      size_t i = first + stretches.firstLine(c);
+      stretches.forEachCountedLine(c, [&](std::string_view t) {
+        if (i >= tuples) return;
+        text.read(t);
+        for (size_t k = 0; k < n; ++k) keys[k][i] = text.without(k);
+        ++i;
+      });
+    });
+    first += segment.base.count;
+  }
   std::vector<KeyCounts> rightKeys(n);
-  pool.forEach(n, [&](int, size_t k) {
-    std::vector<uint64_t> keys;
-    for (const TupleSegment& segment : right.segments()) {
-      if (segment.base.count == 0) continue;
-      eachText(segment.base.bytes(),
-               [&](std::string_view text) { keys.push_back(keyWithout(text, rightKey, k)); });
-    }
-    rightKeys[k] = KeyCounts(std::move(keys));
-  });
+  pool.forEach(n, [&](int, size_t k) { rightKeys[k] = KeyCounts(std::move(keys[k])); });
+  keys.clear();
   // The left rows' keys, then looked up in pieces on the pool's threads:
   // the lookups, not the making of rows, take the time.
   std::vector<std::vector<uint64_t>> leftKeys(n);
+  KeysWithout leftRow(leftKey);
   writeRows(left, prepared, pool, [&](std::string_view bytes) {
     eachText(bytes, [&](std::string_view row) {
-      for (size_t k = 0; k < n; ++k) leftKeys[k].push_back(keyWithout(row, leftKey, k));
+      leftRow.read(row);
+      for (size_t k = 0; k < n; ++k) leftKeys[k].push_back(leftRow.without(k));
     });
   });
   constexpr size_t kPiece = size_t{1} << 16;

@@ -38,6 +38,7 @@ PreparedProduct prepareProduct(const ProductStage& product) {
 PreparedJoin prepareJoin(const JoinStage& join, WorkerPool& pool) {
   PreparedJoin prepared;
   prepared.leftKey = join.leftKey;
+  prepared.leftFields = KeyFields(join.leftKey);
   prepared.appended = join.appended;
   const std::vector<int32_t>& appended = join.appended;
   prepared.appendedInOnePiece = !appended.empty() && appended.front() > 0;

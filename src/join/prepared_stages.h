@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "join/join_index.h"
+#include "join/key_fields.h"
 #include "join/row_tally.h"
 #include "model/tuple_list.h"
 #include "pool/worker_pool.h"
@@ -34,6 +35,7 @@ struct PreparedProduct {
 struct PreparedJoin {
   // Copies of the stage's, so that making rows reads this alone.
   std::vector<int32_t> leftKey;
+  KeyFields leftFields;  // leftKey, read in one pass over a row's fields
   std::vector<int32_t> appended;
   // True when the appended fields are consecutive and not the first: then a
   // tuple that has them all holds them, with their commas, as one piece.

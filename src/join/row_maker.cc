@@ -1,6 +1,7 @@
 #include "join/row_maker.h"
 
 #include "join/field_end.h"
+#include "join/key_fields.h"
 #include "join/key_hash.h"
 #include "join/line_split.h"
 
@@ -228,6 +229,33 @@ std::string_view fieldOf(const Row& row, int32_t k) {
                static_cast<int32_t>(n - r->head->fields));
 }
 
+// The fields of the row that `row` ends at each position of `key`, as
+// fieldOf() finds each, in one pass over the row's pieces from the first:
+// a key of many fields costs one look at each of the row's fields.
+// `pieces` is scratch.
+template <class Row>
+void keyFieldsOf(const Row& row, const KeyFields& key, std::vector<const Row*>& pieces,
+                 std::string_view* values) {
+  pieces.clear();
+  for (const Row* r = &row; r != nullptr; r = r->head) pieces.push_back(r);
+  const auto bound = [](size_t fields) {
+    return fields >= static_cast<size_t>(KeyFields::kNoLimit) ? KeyFields::kNoLimit
+                                                              : static_cast<int64_t>(fields);
+  };
+  size_t next = 0;
+  for (size_t j = pieces.size(); j-- > 0 && next < key.size();) {
+    const Row& r = *pieces[j];
+    if (r.head == nullptr) {
+      next = key.readPiece(std::string_view(r.tail, r.tailSize), 0, bound(r.fields), next, values);
+    } else if (r.tailSize > 0) {
+      // Past the tail's "," its field 0 is the row's field head->fields.
+      next = key.readPiece(std::string_view(r.tail + 1, r.tailSize - 1), bound(r.head->fields),
+                           bound(r.fields), next, values);
+    }
+  }
+  key.fillEmpty(next, values);
+}
+
 }  // namespace
 
 void RowMaker::emit(size_t s, const Row& head, std::string_view tail, size_t tailFields,
@@ -313,7 +341,7 @@ void RowMaker::probe(size_t s, const PreparedJoin& join, const Row* rows, size_t
     }
   } else {
     for (size_t i = 0; i < n; ++i) {
-      for (size_t k = 0; k < keys; ++k) values[i * keys + k] = fieldOf(rows[i], join.leftKey[k]);
+      keyFieldsOf(rows[i], join.leftFields, scratch.pieces, values + i * keys);
       scratch.hashes[i] = keyHash(values + i * keys, keys);
     }
   }

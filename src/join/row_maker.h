@@ -51,6 +51,7 @@ class RowMaker {
     std::vector<std::string_view> values;  // key values, row by row
     std::vector<uint32_t> hashes;
     std::vector<size_t> candidates;  // slots, part by part
+    std::vector<const Row*> pieces;  // one row's, last first
     RowBuffer tail;
   };
 

@@ -26,10 +26,10 @@ std::string marks(const JoinPlan& plan, const Relation& block) {
   return out;
 }
 
-std::string traceOf(const JoinPlan& plan) {
-  std::string out;
-  for (const std::string& line : plan.trace) out += line + "\n";
-  return out;
+std::string traceOf(const Relation& result, const Relation& block) {
+  std::ostringstream out;
+  writePairTrace(result, block, out);
+  return out.str();
 }
 
 struct MarkCase {
@@ -90,7 +90,7 @@ TEST(MarkSharedAttrs, TraceLinesAndMarks) {
     SCOPED_TRACE(c.what);
     JoinPlan plan = markSharedAttrs(c.result, c.block);
     EXPECT_EQ(plan.shared, c.shared);
-    EXPECT_EQ(traceOf(plan), c.trace);
+    EXPECT_EQ(traceOf(c.result, c.block), c.trace);
     EXPECT_EQ(marks(plan, c.block), c.marks);
   }
 }

@@ -3,8 +3,8 @@
 
 #include "join/key_checks.h"
 
+#include <algorithm>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,7 @@ namespace {
 ChainResult chained(const std::vector<Relation>& relations) {
   std::vector<std::vector<const Relation*>> entries;
   for (const Relation& r : relations) entries.push_back({&r});
-  std::ostringstream console;
-  ChainResult result = evaluateJoinChain(entries, testPool(), console);
+  ChainResult result = evaluateJoinChain(entries, testPool());
   prepareRows(result, testPool());
   return result;
 }
@@ -111,6 +110,59 @@ TEST(PairsWithoutEachKeyField, AgainstEveryPair) {
                                        step.sides->rightKey, result.prepared, testPool()),
               countedByHand(left, right, step.sides->leftKey, step.sides->rightKey));
   }
+}
+
+// A key of many names, in an order of its own on each side, some texts cut
+// short: each count is that of the pairs by hand.
+TEST(PairsWithoutEachKeyField, ManyKeyFieldsInShuffledPlaces) {
+  std::mt19937 random(6);
+  constexpr int kShared = 24;
+  std::vector<std::string> aNames;
+  std::vector<std::string> bNames;
+  for (int i = 0; i < kShared; ++i) aNames.push_back("s" + std::to_string(i));
+  bNames = aNames;
+  aNames.push_back("x");
+  bNames.push_back("y");
+  std::shuffle(aNames.begin(), aNames.end(), random);
+  std::shuffle(bNames.begin(), bNames.end(), random);
+  // Values that B's texts mostly copy from A's, name by name, so that many
+  // pairs agree on all fields but one.
+  TupleTexts a;
+  for (int i = 0; i < 40; ++i) {
+    std::string text;
+    const size_t keep = random() % 5 == 0 ? random() % aNames.size() : aNames.size();
+    for (size_t f = 0; f < keep; ++f) text += (f ? "," : "") + std::to_string(random() % 2);
+    a.push_back(text);
+  }
+  TupleTexts b;
+  for (int i = 0; i < 40; ++i) {
+    const std::string& from = a[random() % a.size()];
+    std::string text;
+    const size_t keep = random() % 5 == 0 ? random() % bNames.size() : bNames.size();
+    for (size_t f = 0; f < keep; ++f) {
+      const auto there = std::find(aNames.begin(), aNames.end(), bNames[f]) - aNames.begin();
+      std::string value(Ertek(from, static_cast<int32_t>(there)));
+      if (bNames[f] == "y" || random() % 12 == 0) value = std::to_string(random() % 2);
+      text += (f ? "," : "") + value;
+    }
+    b.push_back(text);
+  }
+  AttrList aAttrs;
+  AttrList bAttrs;
+  for (const std::string& n : aNames) aAttrs.emplace_back(n, "int");
+  for (const std::string& n : bNames) bAttrs.emplace_back(n, "int");
+  ChainResult result = chained({makeRelation("A", aAttrs, a), makeRelation("B", bAttrs, b)});
+  ASSERT_EQ(result.steps.size(), 1u);
+  const JoinStep& step = result.steps[0];
+  ASSERT_TRUE(step.sides.has_value());
+  ASSERT_EQ(step.sides->leftKey.size(), static_cast<size_t>(kShared));
+  const std::vector<uint64_t> want = countedByHand(std::vector<std::string>(a.begin(), a.end()),
+                                                   std::vector<std::string>(b.begin(), b.end()),
+                                                   step.sides->leftKey, step.sides->rightKey);
+  EXPECT_GT(*std::max_element(want.begin(), want.end()), 0u);
+  EXPECT_EQ(pairsWithoutEachKeyField(step.sides->left, step.sides->right, step.sides->leftKey,
+                                     step.sides->rightKey, result.prepared, testPool()),
+            want);
 }
 
 }  // namespace
