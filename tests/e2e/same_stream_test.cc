@@ -30,6 +30,20 @@ std::string refusal(const std::string& first, const std::string& second) {
          "more)\n";
 }
 
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// A refused run: status 1, the refusal `err`, nothing on standard output and
+// no output file in `dir`.
+void expectRefused(const ProgramRun& run, const std::string& err, const WorkDir& dir) {
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, err);
+  EXPECT_FALSE(exists(dir / "out.csv"));
+}
+
 // Runs reljoin in `dir`, killed after 10 seconds: a run that waits for a
 // FIFO's writer fails its test rather than stall the suite.
 ProgramRun runBounded(const std::vector<std::string>& args, const WorkDir& dir,
@@ -38,11 +52,6 @@ ProgramRun runBounded(const std::vector<std::string>& args, const WorkDir& dir,
   setup.stdinFile = stdinFile;
   setup.killAfterMs = 10000;
   return runProgram(fault::kProgram, args, dir.path(), setup);
-}
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 // One FIFO with no writer, by the same name twice and by a second name.
@@ -61,10 +70,7 @@ TEST(SameStream, AFifoNamedTwiceIsRefusedWithoutAWait) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 2]);
     const ProgramRun run = runBounded(c.args, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_FALSE(exists(dir / "out.csv"));
+    expectRefused(run, c.err, dir);
   }
 }
 
@@ -86,10 +92,7 @@ TEST(SameStream, StandardInputByTwoNamesIsRefused) {
   const ProgramRun run = runBounded({"--from-csv", "-", "/dev/stdin", "out.csv"}, dir, dir / "in");
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, refusal("-", "/dev/stdin"));
-  EXPECT_FALSE(exists(dir / "out.csv"));
+  expectRefused(run, refusal("-", "/dev/stdin"), dir);
 }
 
 // A character device is one stream too: /dev/null as standard input and by
@@ -98,10 +101,7 @@ TEST(SameStream, ADeviceByTwoNamesIsRefused) {
   WorkDir dir;
   if (!exists("/dev/null")) GTEST_SKIP() << "no /dev/null here";
   const ProgramRun run = runBounded({"--from-csv", "/dev/null", "-", "out.csv"}, dir, "/dev/null");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, refusal("/dev/null", "-"));
-  EXPECT_FALSE(exists(dir / "out.csv"));
+  expectRefused(run, refusal("/dev/null", "-"), dir);
 }
 
 // A regular file, by one name or two, is read once for each time it is
